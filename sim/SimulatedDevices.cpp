@@ -1,0 +1,123 @@
+#include "sim/SimulatedDevices.h"
+
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+constexpr std::uint32_t RefMagic = 0x4a4f5652; // "RVOJ"
+
+struct RefHead {
+    std::uint32_t magic;
+    std::uint32_t handle; // device index + 1
+};
+static_assert(sizeof(RefHead) <= sizeof(device::DeviceRef));
+
+RefHead readHead(const device::DeviceRef* ref) {
+    RefHead head{};
+    std::memcpy(&head, ref->bytes.data(), sizeof head);
+    return head;
+}
+
+void writeHead(device::DeviceRef* ref, RefHead head) {
+    std::memcpy(ref->bytes.data(), &head, sizeof head);
+}
+
+} // namespace
+
+SimResult SimulatedDevices::init(unsigned deviceCount) {
+    // A repeated init keeps the devices and their state, as hardware would.
+    if (!initialised_) {
+        devices_.resize(deviceCount);
+        initialised_ = true;
+    }
+    return SimResult::Ok;
+}
+
+SimResult SimulatedDevices::openFirst(device::DeviceRef* ref) {
+    if (!ref) {
+        return SimResult::NullReference;
+    }
+    if (!initialised_) {
+        return SimResult::NotInitialised;
+    }
+    if (devices_.empty()) {
+        return SimResult::NoDevice;
+    }
+    // Opening an open reference simply opens it again.
+    devices_.front().open = true;
+    writeHead(ref, {RefMagic, 1});
+    return SimResult::Ok;
+}
+
+SimResult SimulatedDevices::setISink(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                                     std::uint8_t level) {
+    SimResult result = SimResult::Ok;
+    Line* target = line(ref, port, bit, result);
+    if (!target) {
+        return result;
+    }
+    if (level > MaxSinkLevel) {
+        return SimResult::BadLevel;
+    }
+    target->sinkLevel = level;
+    return SimResult::Ok;
+}
+
+SimResult SimulatedDevices::setDataBit(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                                       std::int16_t value) {
+    SimResult result = SimResult::Ok;
+    Line* target = line(ref, port, bit, result);
+    if (!target) {
+        return result;
+    }
+    target->data = value != 0;
+    return SimResult::Ok;
+}
+
+SimResult SimulatedDevices::close(device::DeviceRef* ref) {
+    if (!ref) {
+        return SimResult::NullReference;
+    }
+    Device* device = openDevice(ref);
+    if (!device) {
+        return SimResult::NotOpen;
+    }
+    device->open = false;
+    writeHead(ref, {});
+    return SimResult::Ok;
+}
+
+SimulatedDevices::Device* SimulatedDevices::openDevice(const device::DeviceRef* ref) {
+    const RefHead head = readHead(ref);
+    if (head.magic != RefMagic || head.handle == 0 || head.handle > devices_.size()) {
+        return nullptr;
+    }
+    Device& device = devices_[head.handle - 1];
+    return device.open ? &device : nullptr;
+}
+
+SimulatedDevices::Line* SimulatedDevices::line(device::DeviceRef* ref, std::uint8_t port,
+                                               std::uint8_t bit, SimResult& result) {
+    if (!ref) {
+        result = SimResult::NullReference;
+        return nullptr;
+    }
+    Device* device = openDevice(ref);
+    if (!device) {
+        result = SimResult::NotOpen;
+        return nullptr;
+    }
+    if (port >= Ports) {
+        result = SimResult::BadPort;
+        return nullptr;
+    }
+    if (bit >= BitsPerPort) {
+        result = SimResult::BadBit;
+        return nullptr;
+    }
+    return &device->lines[std::size_t{port} * BitsPerPort + bit];
+}
+
+} // namespace sim

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "device/DeviceRef.h"
+#include "sim/SimResult.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+// The devices attached to the simulated library. Each has 8 ports of 8 output
+// lines, and each line a data bit and a current sink level. A reference that
+// designates a device carries a magic value and the device's handle in its
+// first 8 bytes; nothing else of the 64 is ever written, and any contents are
+// safe to pass in.
+class SimulatedDevices {
+public:
+    static constexpr std::uint8_t Ports = 8;
+    static constexpr std::uint8_t BitsPerPort = 8;
+    static constexpr std::uint8_t MaxSinkLevel = 15;
+
+    SimResult init(unsigned deviceCount);
+    SimResult openFirst(device::DeviceRef* ref);
+    SimResult setISink(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                       std::uint8_t level);
+    SimResult setDataBit(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                         std::int16_t value);
+    SimResult close(device::DeviceRef* ref);
+
+private:
+    struct Line {
+        bool data = false;
+        std::uint8_t sinkLevel = 0;
+    };
+    struct Device {
+        bool open = false;
+        std::array<Line, Ports * BitsPerPort> lines{};
+    };
+
+    // The open device that ref designates, or null.
+    Device* openDevice(const device::DeviceRef* ref);
+    // The line, or a range error through result.
+    Line* line(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit, SimResult& result);
+
+    bool initialised_ = false;
+    std::vector<Device> devices_;
+};
+
+} // namespace sim

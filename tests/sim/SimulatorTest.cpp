@@ -1,0 +1,232 @@
+// The simulated library on good and bad input, driven through the binding.
+
+#include "device/DeviceLibrary.h"
+#include "device/EntryPoints.h"
+#include "support/LoaderProbe.h"
+#include "support/SimTrace.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using device::DeviceLibrary;
+using device::DeviceRef;
+using testing::HasSubstr;
+using testsupport::SimTrace;
+
+namespace {
+
+enum SimResult : std::int32_t {
+    Ok = 0,
+    NotInitialised = 1,
+    NoDevice = 2,
+    NotOpen = 3,
+    BadPort = 4,
+    BadBit = 5,
+    BadLevel = 6,
+    NullReference = 7,
+};
+
+// A reference with guard bytes either side, to catch any write outside it.
+struct GuardedRef {
+    static constexpr std::byte Guard{0x5c};
+    std::array<std::byte, 64> before;
+    DeviceRef ref;
+    std::array<std::byte, 64> after;
+
+    GuardedRef() {
+        before.fill(Guard);
+        after.fill(Guard);
+    }
+    bool guardsIntact() const {
+        auto intact = [](const auto& bytes) {
+            return std::all_of(bytes.begin(), bytes.end(), [](std::byte b) { return b == Guard; });
+        };
+        return intact(before) && intact(after);
+    }
+};
+
+enum class RefKind { Open, Zero, Garbage, Closed };
+
+struct BadCase {
+    const char* what;
+    RefKind ref;
+    const char* call;
+    std::function<std::int32_t(DeviceRef&)> make;
+    std::int32_t expected;
+};
+
+const BadCase BadCases[] = {
+    {"sink port 8", RefKind::Open, "SetISink",
+     [](DeviceRef& r) { return DeviceLibrary::SetISink(r, 8, 0, 15); }, BadPort},
+    {"sink port 255", RefKind::Open, "SetISink",
+     [](DeviceRef& r) { return DeviceLibrary::SetISink(r, 255, 0, 15); }, BadPort},
+    {"sink bit 8", RefKind::Open, "SetISink",
+     [](DeviceRef& r) { return DeviceLibrary::SetISink(r, 0, 8, 15); }, BadBit},
+    {"sink level 16", RefKind::Open, "SetISink",
+     [](DeviceRef& r) { return DeviceLibrary::SetISink(r, 0, 0, 16); }, BadLevel},
+    {"sink level 255", RefKind::Open, "SetISink",
+     [](DeviceRef& r) { return DeviceLibrary::SetISink(r, 7, 7, 255); }, BadLevel},
+    {"data port 8", RefKind::Open, "SetDataBit",
+     [](DeviceRef& r) { return DeviceLibrary::SetDataBit(r, 8, 0, -1); }, BadPort},
+    {"data bit 8", RefKind::Open, "SetDataBit",
+     [](DeviceRef& r) { return DeviceLibrary::SetDataBit(r, 0, 8, -1); }, BadBit},
+    {"sink on a zero reference", RefKind::Zero, "SetISink",
+     [](DeviceRef& r) { return DeviceLibrary::SetISink(r, 0, 0, 15); }, NotOpen},
+    {"data on a zero reference", RefKind::Zero, "SetDataBit",
+     [](DeviceRef& r) { return DeviceLibrary::SetDataBit(r, 0, 0, -1); }, NotOpen},
+    {"close of a zero reference", RefKind::Zero, "CloseJovDevice",
+     [](DeviceRef& r) { return DeviceLibrary::CloseJovDevice(r); }, NotOpen},
+    {"sink on garbage", RefKind::Garbage, "SetISink",
+     [](DeviceRef& r) { return DeviceLibrary::SetISink(r, 0, 0, 15); }, NotOpen},
+    {"data on garbage", RefKind::Garbage, "SetDataBit",
+     [](DeviceRef& r) { return DeviceLibrary::SetDataBit(r, 0, 0, -1); }, NotOpen},
+    {"close of garbage", RefKind::Garbage, "CloseJovDevice",
+     [](DeviceRef& r) { return DeviceLibrary::CloseJovDevice(r); }, NotOpen},
+    {"data after the close", RefKind::Closed, "SetDataBit",
+     [](DeviceRef& r) { return DeviceLibrary::SetDataBit(r, 0, 5, -1); }, NotOpen},
+    {"second close", RefKind::Closed, "CloseJovDevice",
+     [](DeviceRef& r) { return DeviceLibrary::CloseJovDevice(r); }, NotOpen},
+};
+
+TEST(SimulatorTest, BadInputGivesItsOwnCodeAndATraceLineAndWritesNothingOutside) {
+    SimTrace trace;
+    DeviceLibrary::InitJovLibraries();
+    for (const BadCase& bad : BadCases) {
+        SCOPED_TRACE(bad.what);
+        GuardedRef guarded;
+        if (bad.ref == RefKind::Garbage) {
+            for (std::size_t i = 0; i < guarded.ref.bytes.size(); ++i) {
+                guarded.ref.bytes[i] = static_cast<std::byte>(0xa5 ^ (i * 37));
+            }
+        } else if (bad.ref != RefKind::Zero) {
+            ASSERT_EQ(DeviceLibrary::OpenFirstJovDevice(guarded.ref), Ok);
+            if (bad.ref == RefKind::Closed) {
+                ASSERT_EQ(DeviceLibrary::CloseJovDevice(guarded.ref), Ok);
+            }
+        }
+        const DeviceRef before = guarded.ref;
+        const std::size_t linesBefore = trace.calls().size();
+
+        EXPECT_EQ(bad.make(guarded.ref), bad.expected);
+
+        const auto calls = trace.calls();
+        ASSERT_EQ(calls.size(), linesBefore + 1);
+        EXPECT_EQ(calls.back().call, bad.call);
+        EXPECT_EQ(calls.back().result, bad.expected);
+        EXPECT_TRUE(guarded.guardsIntact());
+        if (bad.ref != RefKind::Open) {
+            EXPECT_TRUE(guarded.ref.bytes == before.bytes) << "an unrecognised reference changed";
+        }
+    }
+}
+
+TEST(SimulatorTest, AnOpenReferenceKeepsWorkingAndReopens) {
+    SimTrace trace;
+    GuardedRef guarded;
+    EXPECT_EQ(DeviceLibrary::OpenFirstJovDevice(guarded.ref), NotInitialised);
+    EXPECT_EQ(DeviceLibrary::InitJovLibraries(), Ok);
+    EXPECT_EQ(DeviceLibrary::InitJovLibraries(), Ok);
+    EXPECT_EQ(DeviceLibrary::OpenFirstJovDevice(guarded.ref), Ok);
+    EXPECT_EQ(DeviceLibrary::OpenFirstJovDevice(guarded.ref), Ok);
+    EXPECT_EQ(DeviceLibrary::SetISink(guarded.ref, 7, 7, 15), Ok);
+    EXPECT_EQ(DeviceLibrary::SetISink(guarded.ref, 0, 0, 0), Ok);
+    EXPECT_EQ(DeviceLibrary::SetDataBit(guarded.ref, 7, 7, -1), Ok);
+    EXPECT_EQ(DeviceLibrary::SetDataBit(guarded.ref, 7, 7, 0), Ok);
+    EXPECT_EQ(DeviceLibrary::CloseJovDevice(guarded.ref), Ok);
+    EXPECT_EQ(DeviceLibrary::OpenFirstJovDevice(guarded.ref), Ok); // open again after a close
+    EXPECT_TRUE(guarded.guardsIntact());
+    EXPECT_EQ(trace.calls().size(), 11U);
+}
+
+TEST(SimulatorTest, ANullReferenceIsRefused) {
+    SimTrace trace;
+    DeviceLibrary::InitJovLibraries();
+    const char* file = DeviceLibrary::fileName();
+    auto open = reinterpret_cast<device::OpenFirstJovDeviceFn>(
+        testsupport::loadedSymbol(file, "OpenFirstJovDevice"));
+    auto sink = reinterpret_cast<device::SetISinkFn>(testsupport::loadedSymbol(file, "SetISink"));
+    auto data =
+        reinterpret_cast<device::SetDataBitFn>(testsupport::loadedSymbol(file, "SetDataBit"));
+    auto close = reinterpret_cast<device::CloseJovDeviceFn>(
+        testsupport::loadedSymbol(file, "CloseJovDevice"));
+    ASSERT_TRUE(open && sink && data && close);
+
+    EXPECT_EQ(open(nullptr), NullReference);
+    EXPECT_EQ(sink(nullptr, 0, 0, 15), NullReference);
+    EXPECT_EQ(data(nullptr, 0, 0, -1), NullReference);
+    EXPECT_EQ(close(nullptr), NullReference);
+    const auto calls = trace.calls();
+    ASSERT_EQ(calls.size(), 5U);
+    EXPECT_EQ(calls[4].ref, "null");
+}
+
+// RAKJOV_SIM_DEVICES, read at the first InitJovLibraries.
+struct DeviceCountCase {
+    const char* name;
+    const char* value;
+    std::int32_t openResult;
+    bool reported;
+};
+
+class SimulatorDeviceCountTest : public testing::TestWithParam<DeviceCountCase> {};
+
+TEST_P(SimulatorDeviceCountTest, OpensWhenADeviceIsAttached) {
+    SimTrace trace;
+    testsupport::setEnvironment("RAKJOV_SIM_DEVICES", GetParam().value);
+    DeviceRef ref;
+    testing::internal::CaptureStderr();
+    DeviceLibrary::InitJovLibraries();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(DeviceLibrary::OpenFirstJovDevice(ref), GetParam().openResult);
+    if (GetParam().reported) {
+        EXPECT_THAT(errors, HasSubstr("RAKJOV_SIM_DEVICES"));
+    } else {
+        EXPECT_EQ(errors, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, SimulatorDeviceCountTest,
+                         testing::Values(DeviceCountCase{"Unset", "", Ok, false},
+                                         DeviceCountCase{"None", "0", NoDevice, false},
+                                         DeviceCountCase{"One", "1", Ok, false},
+                                         DeviceCountCase{"Three", "3", Ok, false},
+                                         DeviceCountCase{"NotANumber", "two", Ok, true},
+                                         DeviceCountCase{"Negative", "-1", Ok, true},
+                                         DeviceCountCase{"TooMany", "100000", Ok, true}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST(SimulatorTraceTest, AnUnwritableTraceIsReportedOnceAndTheCallsGoOn) {
+    testsupport::setEnvironment("RAKJOV_SIM_TRACE", "/nonexistent-folder/ledblinker.trace");
+    DeviceRef ref;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DeviceLibrary::InitJovLibraries(), Ok);
+    EXPECT_EQ(DeviceLibrary::OpenFirstJovDevice(ref), Ok);
+    EXPECT_EQ(DeviceLibrary::CloseJovDevice(ref), Ok);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(errors, HasSubstr("cannot open trace file /nonexistent-folder/ledblinker.trace"));
+    EXPECT_EQ(errors.find("trace file"), errors.rfind("trace file")) << errors;
+}
+
+TEST(SimulatorTraceTest, EachLineIsWrittenBeforeTheCallReturnsInTimeOrder) {
+    SimTrace trace;
+    DeviceRef ref;
+    DeviceLibrary::InitJovLibraries();
+    EXPECT_EQ(trace.calls().size(), 1U);
+    DeviceLibrary::OpenFirstJovDevice(ref);
+    EXPECT_EQ(trace.calls().size(), 2U);
+    DeviceLibrary::SetDataBit(ref, 0, 5, -1);
+    const auto calls = trace.calls();
+    ASSERT_EQ(calls.size(), 3U);
+    EXPECT_LE(calls[0].tNs, calls[1].tNs);
+    EXPECT_LE(calls[1].tNs, calls[2].tNs);
+    EXPECT_FALSE(calls[2].refZero);
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// What the process loader holds, asked of the loader itself.
+bool isLoaded(const char* fileName);
+// How many mapped objects have this file name (Linux; 1 or 0 elsewhere).
+int loadedCopies(const char* fileName);
+// The full path of the loaded file, or empty.
+std::string loadedPath(const char* fileName);
+// An exported symbol of an already loaded library, or null.
+void* loadedSymbol(const char* fileName, const char* name);
+
+} // namespace testsupport

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// One line of the simulator's call trace.
+struct TraceCall {
+    std::int64_t tNs = 0;
+    std::string call;
+    std::string ref;
+    bool refZero = false;
+    std::vector<std::pair<std::string, long>> args; // in the order written
+    long result = -1;
+
+    long arg(const std::string& name) const;
+    // "SetISink(6,5,15)": the call and its byte and value arguments.
+    std::string signature() const;
+};
+
+// Parses one trace line; throws std::runtime_error on anything malformed.
+TraceCall parseTraceLine(const std::string& line);
+
+// A trace file of the test's own: sets RAKJOV_SIM_TRACE, which the simulator
+// reads at its first call, and removes the file at the end.
+class SimTrace {
+public:
+    SimTrace();
+    ~SimTrace();
+    SimTrace(const SimTrace&) = delete;
+    SimTrace& operator=(const SimTrace&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::vector<TraceCall> calls() const;
+    std::vector<std::string> signatures() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+void setEnvironment(const char* name, const char* value);
+
+} // namespace testsupport
