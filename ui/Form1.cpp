@@ -1,0 +1,47 @@
+#include "ui/Form1.h"
+
+#include "blinker/LedChannels.h"
+#include "ui/BlinkClock.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+
+// Client area 4680 x 3195 twips and the button at 1320, 720 sized 1935 x 495
+// twips, at 15 twips to a pixel.
+Form1::Form1(QWidget* parent)
+    : QWidget(parent), Command1(new QPushButton(QStringLiteral("Click to start"), this)),
+      Timer1(new BlinkClock(this)) {
+    setWindowTitle(QStringLiteral("Form1"));
+    resize(312, 213);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(88, 48, 129, 33);
+    Command1->setFocus();
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Timer1, &BlinkClock::Timer, this, &Form1::Timer1_Timer);
+}
+
+// The period is set before the timer is switched on, so the first tick comes
+// one full period after the press.
+void Form1::Command1_Click() {
+    blinker_.Start();
+    Timer1->setInterval(blinker::BlinkPeriodMs);
+    Timer1->setEnabled(true);
+}
+
+void Form1::Timer1_Timer() {
+    blinker_.Tick();
+}
+
+// The window goes away with its timer: no tick follows the Stop. A window that
+// is already unloaded is not unloaded again.
+void Form1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    blinker_.Stop();
+    Timer1->setEnabled(false);
+}

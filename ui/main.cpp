@@ -1,0 +1,12 @@
+#include "ui/ErrorReportingApplication.h"
+#include "ui/Form1.h"
+
+// The program takes no command line: Qt is given the program name only.
+int main(int, char* argv[]) {
+    int argc = 1;
+    char* args[] = {argv[0], nullptr};
+    ErrorReportingApplication app(argc, args);
+    Form1 form;
+    form.show();
+    return app.exec();
+}
