@@ -1,0 +1,102 @@
+"""ledblinker in Xvfb against the simulated library: press, blink, close."""
+
+import time
+import unittest
+
+from xsession import BUTTON_CENTRE, Program, XServer, split_run, wait_until
+
+xserver = None
+
+
+def setUpModule():
+    global xserver
+    xserver = XServer()
+
+
+def tearDownModule():
+    xserver.stop()
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.program = Program(xserver)
+        self.addCleanup(self.program.cleanup)
+        self.window = xserver.wait_for_window("Form1", self.program.process.pid)
+
+    def press(self):
+        xserver.click(self.window, *BUTTON_CENTRE)
+
+    def close_and_wait(self):
+        xserver.close_window(self.window)
+        status = self.program.wait()
+        self.assertEqual(status, 0, self.program.errors())
+
+    def test_press_blink_and_close(self):
+        time.sleep(0.3)
+        self.assertEqual(self.program.loaded_libraries(), [], "loaded before the press")
+        self.assertEqual(self.program.calls(), [])
+
+        self.press()
+        wait_until(lambda: self.program.calls(), what="the start calls")
+        self.assertEqual(len(self.program.loaded_libraries()), 1)
+        time.sleep(1.0)
+        self.close_and_wait()
+
+        pieces = split_run(self.program.calls())
+        kinds = [kind for kind, _ in pieces]
+        self.assertEqual(kinds[0], "start")
+        self.assertEqual(kinds[-1], "close")
+        ticks = [call for kind, call in pieces if kind == "tick"]
+        self.assertEqual(kinds, ["start"] + ["tick"] * len(ticks) + ["close"])
+        self.assertIn(len(ticks), (5, 6))
+        self.assertEqual([t["value"] for t in ticks],
+                         [-1 if k % 2 == 0 else 0 for k in range(len(ticks))])
+        press_ns = pieces[0][1]["t_ns"]
+        for k, tick in enumerate(ticks):
+            due = press_ns + (k + 1) * 200_000_000
+            self.assertGreaterEqual(tick["t_ns"], due - 2_000_000, f"tick {k} early")
+            self.assertLess(tick["t_ns"], due + 50_000_000, f"tick {k} late")
+        calls = self.program.calls()
+        self.assertTrue(all(c["result"] == 0 for c in calls))
+        refs = {c["ref"] for c in calls if "ref" in c}
+        self.assertEqual(len(refs), 1, "every call passes the same reference")
+
+    def test_launch_then_close(self):
+        time.sleep(0.3)
+        self.close_and_wait()
+        calls = self.program.calls()
+        self.assertEqual([c["call"] for c in calls], ["CloseJovDevice"])
+        self.assertTrue(calls[0]["ref_zero"])
+
+    def test_two_presses(self):
+        self.press()
+        time.sleep(0.5)
+        self.press()
+        time.sleep(0.7)
+        self.close_and_wait()
+        pieces = split_run(self.program.calls())
+        kinds = [kind for kind, _ in pieces]
+        self.assertEqual(kinds.count("start"), 2)
+        self.assertEqual(kinds.count("close"), 1)
+        second = kinds.index("start", 1)
+        self.assertGreaterEqual(kinds[second:].count("tick"), 3, "blinking goes on")
+        ticks = [call for kind, call in pieces if kind == "tick"]
+        self.assertEqual([t["value"] for t in ticks],
+                         [-1 if k % 2 == 0 else 0 for k in range(len(ticks))])
+        # After the second press the ticks keep 200 ms apart.
+        after = [call["t_ns"] for kind, call in pieces[second:] if kind == "tick"]
+        for a, b in zip(after, after[1:]):
+            self.assertAlmostEqual((b - a) / 1e6, 200, delta=30)
+
+    def test_click_beside_the_button_does_nothing(self):
+        xserver.click(self.window, 20, 20)
+        xserver.click(self.window, 88 + 129 + 3, 48 + 16)
+        time.sleep(0.5)
+        self.assertEqual(self.program.calls(), [])
+        self.assertEqual(self.program.loaded_libraries(), [])
+        self.close_and_wait()
+        self.assertEqual([c["call"] for c in self.program.calls()], ["CloseJovDevice"])
+
+
+if __name__ == "__main__":
+    unittest.main()

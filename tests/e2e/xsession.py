@@ -1,0 +1,180 @@
+"""The real program in a real X server: Xvfb, xdotool for the mouse and keys,
+and the window manager's close (a WM_DELETE_WINDOW client message)."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from Xlib import X, display, protocol
+
+PROGRAM = os.environ.get("LEDBLINKER", "ledblinker")
+SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
+SIM_WITHOUT_SETDATABIT_DIR = os.environ.get("LEDBLINKER_SIM_WITHOUT_SETDATABIT_DIR", "")
+
+START_CALLS = [
+    "InitJovLibraries()", "OpenFirstJovDevice()", "SetISink(6,5,15)", "SetISink(0,4,15)",
+    "SetISink(0,7,15)", "SetISink(0,6,15)", "SetISink(1,1,15)", "SetISink(1,3,15)",
+]
+LED_LINES = [(0, 5), (0, 4), (0, 7), (0, 6), (1, 1), (1, 3)]
+BUTTON_CENTRE = (88 + 129 // 2, 48 + 33 // 2)
+
+
+def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError(f"timed out waiting for {what}")
+
+
+class XServer:
+    """An Xvfb of its own on a free display number."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+             "640x480x24"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.xlib = display.Display(self.display)
+
+    def stop(self):
+        self.xlib.close()
+        self.process.terminate()
+        self.process.wait(timeout=10)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
+                              check=True, capture_output=True, text=True).stdout
+
+    def find_windows(self, title, pid):
+        """Visible windows of this process: a window of a program that has
+        just ended may linger until the server notices."""
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                                 "--name", f"^{title}$"],
+                                env=dict(os.environ, DISPLAY=self.display),
+                                capture_output=True, text=True)
+        return [int(w) for w in result.stdout.split()]
+
+    def wait_for_window(self, title, pid, timeout=10.0):
+        return wait_until(lambda: self.find_windows(title, pid), timeout,
+                          what=f"window {title}")[0]
+
+    def click(self, window, x, y):
+        # From outside the window, so that it sees the pointer enter as it
+        # would from a hand on the mouse.
+        self.xdotool("mousemove", "639", "479", "mousemove", "--window", str(window), str(x),
+                     str(y), "click", "1")
+
+    def key(self, window, name):
+        # Typed on the keyboard into the focused window: a key sent to one
+        # window alone may lose its release when the press closes it, and a
+        # key left down repeats into the next window.
+        self.xdotool("windowfocus", "--sync", str(window), "key", name)
+
+    def close_window(self, window):
+        """What a window manager sends when the user closes a window."""
+        w = self.xlib.create_resource_object("window", window)
+        protocols = self.xlib.intern_atom("WM_PROTOCOLS")
+        delete = self.xlib.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(window=w, client_type=protocols,
+                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        w.send_event(event, event_mask=X.NoEventMask)
+        self.xlib.flush()
+
+    def screenshot(self, window, path):
+        subprocess.run(["import", "-window", str(window), path],
+                       env=dict(os.environ, DISPLAY=self.display), check=True)
+
+
+class Program:
+    """ledblinker started against a simulator folder (or none) with a trace."""
+
+    def __init__(self, xserver, library_dir=SIM_DIR, cwd=None, extra_env=None):
+        self.folder = tempfile.mkdtemp(prefix="ledblinker-e2e-")
+        self.trace_path = os.path.join(self.folder, "calls.trace")
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("LD_LIBRARY_PATH", "RAKJOV_SIM_DEVICES", "RAKJOV_SIM_TRACE")}
+        env.update(DISPLAY=xserver.display, RAKJOV_SIM_TRACE=self.trace_path,
+                   XDG_RUNTIME_DIR=self.folder)
+        if library_dir:
+            env["LD_LIBRARY_PATH"] = library_dir
+        env.update(extra_env or {})
+        self.stderr_path = os.path.join(self.folder, "stderr")
+        self.stderr = open(self.stderr_path, "w")
+        self.process = subprocess.Popen([PROGRAM], env=env, cwd=cwd or self.folder,
+                                        stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def wait(self, timeout=10.0):
+        try:
+            return self.process.wait(timeout=timeout)
+        finally:
+            self.stderr.close()
+
+    def errors(self):
+        with open(self.stderr_path) as f:
+            return f.read()
+
+    def calls(self):
+        if not os.path.exists(self.trace_path):
+            return []
+        with open(self.trace_path) as f:
+            return [json.loads(line) for line in f]
+
+    def loaded_libraries(self):
+        """The device library files mapped into the running program."""
+        with open(f"/proc/{self.process.pid}/maps") as maps:
+            return sorted({line.split()[-1] for line in maps if "librakjov" in line})
+
+    def cleanup(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        if not self.stderr.closed:
+            self.stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def signature(call):
+    args = [str(v) for k, v in call.items()
+            if k not in ("t_ns", "call", "ref", "ref_zero", "result")]
+    return f"{call['call']}({','.join(args)})"
+
+
+def split_run(calls):
+    """The trace as a list of ("start"|"tick"|"close", first call) pieces,
+    asserting that starts and ticks are whole and in order."""
+    pieces = []
+    i = 0
+    while i < len(calls):
+        call = calls[i]
+        if call["call"] == "InitJovLibraries":
+            got = [signature(c) for c in calls[i:i + len(START_CALLS)]]
+            assert got == START_CALLS, f"broken start sequence at {i}: {got}"
+            pieces.append(("start", call))
+            i += len(START_CALLS)
+        elif call["call"] == "SetDataBit":
+            value = call["value"]
+            got = [signature(c) for c in calls[i:i + len(LED_LINES)]]
+            want = [f"SetDataBit({p},{b},{value})" for p, b in LED_LINES]
+            assert got == want, f"broken tick at {i}: {got}"
+            pieces.append(("tick", call))
+            i += len(LED_LINES)
+        elif call["call"] == "CloseJovDevice":
+            pieces.append(("close", call))
+            i += 1
+        else:
+            raise AssertionError(f"unexpected call {signature(call)}")
+    return pieces

@@ -1,0 +1,232 @@
+// The window against the real simulated library, in Qt's offscreen platform.
+
+#include "ui/Form1.h"
+#include "support/SimTrace.h"
+#include "ui/BlinkClock.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+using testing::ElementsAreArray;
+using testsupport::SimTrace;
+using testsupport::TraceCall;
+
+namespace {
+
+constexpr std::int64_t MsNs = 1'000'000;
+
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const std::vector<std::string> StartCalls{
+    "InitJovLibraries()", "OpenFirstJovDevice()", "SetISink(6,5,15)", "SetISink(0,4,15)",
+    "SetISink(0,7,15)",   "SetISink(0,6,15)",     "SetISink(1,1,15)", "SetISink(1,3,15)",
+};
+
+// The trace cut into start sequences, tick batches and closes, checking that
+// every batch is six whole SetDataBit calls on the LED lines with one value.
+struct BlinkRun {
+    int starts = 0;
+    int closes = 0;
+    std::vector<std::int64_t> startTimes;
+    std::vector<std::int64_t> batchTimes;
+    std::vector<long> batchValues;
+    std::vector<std::string> order; // "start", "tick", "close"
+};
+
+BlinkRun readRun(const std::vector<TraceCall>& calls) {
+    BlinkRun run;
+    const std::vector<std::string> lines{"0,5", "0,4", "0,7", "0,6", "1,1", "1,3"};
+    std::size_t i = 0;
+    while (i < calls.size()) {
+        const TraceCall& call = calls[i];
+        if (call.call == "InitJovLibraries") {
+            for (std::size_t k = 0; k < StartCalls.size(); ++k) {
+                EXPECT_LT(i + k, calls.size());
+                if (i + k < calls.size()) {
+                    EXPECT_EQ(calls[i + k].signature(), StartCalls[k]);
+                }
+            }
+            run.startTimes.push_back(call.tNs);
+            run.order.emplace_back("start");
+            ++run.starts;
+            i += StartCalls.size();
+        } else if (call.call == "SetDataBit") {
+            const long value = call.arg("value");
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                EXPECT_LT(i + k, calls.size());
+                if (i + k < calls.size()) {
+                    EXPECT_EQ(calls[i + k].signature(),
+                              "SetDataBit(" + lines[k] + "," + std::to_string(value) + ")");
+                }
+            }
+            run.batchTimes.push_back(call.tNs);
+            run.batchValues.push_back(value);
+            run.order.emplace_back("tick");
+            i += lines.size();
+        } else if (call.call == "CloseJovDevice") {
+            run.order.emplace_back("close");
+            ++run.closes;
+            ++i;
+        } else {
+            ADD_FAILURE() << "unexpected call " << call.signature();
+            ++i;
+        }
+    }
+    return run;
+}
+
+void expectAlternating(const std::vector<long>& values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        EXPECT_EQ(values[k], k % 2 == 0 ? -1 : 0) << "batch " << k;
+    }
+}
+
+class Form1Test : public testing::Test {
+protected:
+    Form1Test() {
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    }
+
+    QPushButton* button() { return form.findChild<QPushButton*>("Command1"); }
+    BlinkClock* timer() { return form.findChild<BlinkClock*>("Timer1"); }
+    void click() { QTest::mouseClick(button(), Qt::LeftButton); }
+
+    SimTrace trace;
+    Form1 form;
+};
+
+TEST_F(Form1Test, ShowsOneButtonAtItsPlace) {
+    EXPECT_EQ(form.windowTitle(), "Form1");
+    EXPECT_EQ(form.size(), QSize(312, 213));
+    ASSERT_NE(button(), nullptr);
+    EXPECT_EQ(button()->text(), "Click to start");
+    EXPECT_EQ(button()->geometry(), QRect(88, 48, 129, 33));
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_TRUE(button()->isVisible());
+
+    std::vector<QWidget*> focusable;
+    for (QWidget* child : form.findChildren<QWidget*>()) {
+        if (child->focusPolicy() != Qt::NoFocus) {
+            focusable.push_back(child);
+        }
+    }
+    EXPECT_EQ(focusable, std::vector<QWidget*>{button()});
+    EXPECT_EQ(form.focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(button()->hasFocus());
+}
+
+TEST_F(Form1Test, NothingTouchesTheDeviceBeforeAPress) {
+    QTest::qWait(300);
+    EXPECT_TRUE(trace.calls().empty());
+    ASSERT_NE(timer(), nullptr);
+    EXPECT_FALSE(timer()->isEnabled());
+    EXPECT_EQ(timer()->interval(), 0);
+}
+
+TEST_F(Form1Test, APressStartsTheDeviceAndArmsTheTimer) {
+    click();
+    EXPECT_THAT(trace.signatures(), ElementsAreArray(StartCalls));
+    EXPECT_EQ(timer()->interval(), 200);
+    EXPECT_TRUE(timer()->isEnabled());
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_EQ(button()->text(), "Click to start");
+}
+
+TEST_F(Form1Test, SpaceOnTheFocusedButtonPressesIt) {
+    QTest::keyClick(button(), Qt::Key_Space);
+    EXPECT_THAT(trace.signatures(), ElementsAreArray(StartCalls));
+}
+
+// The first batch comes one full period after the press, then one each
+// period on the grid; bounds are loose, the precision is a benchmark's.
+TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
+    click();
+    QTest::qWait(1100);
+    const BlinkRun run = readRun(trace.calls());
+    ASSERT_EQ(run.starts, 1);
+    ASSERT_GE(run.batchTimes.size(), 4U);
+    ASSERT_LE(run.batchTimes.size(), 6U);
+    expectAlternating(run.batchValues);
+    const std::int64_t press = run.startTimes[0];
+    for (std::size_t k = 0; k < run.batchTimes.size(); ++k) {
+        const std::int64_t due = press + static_cast<std::int64_t>(k + 1) * 200 * MsNs;
+        EXPECT_GE(run.batchTimes[k], due - 2 * MsNs) << "batch " << k << " came early";
+        EXPECT_LT(run.batchTimes[k], due + 60 * MsNs) << "batch " << k << " came late";
+    }
+}
+
+TEST_F(Form1Test, CloseAfterBlinkingClosesTheDeviceOnceAndNoTickFollows) {
+    click();
+    QTest::qWait(500);
+    form.close();
+    const std::int64_t closed = nowNs();
+    QTest::qWait(500);
+    const BlinkRun run = readRun(trace.calls());
+    EXPECT_EQ(run.closes, 1);
+    ASSERT_FALSE(run.order.empty());
+    EXPECT_EQ(run.order.back(), "close");
+    EXPECT_LT(run.batchTimes.back(), closed);
+    EXPECT_EQ(trace.calls().back().result, 0);
+}
+
+TEST_F(Form1Test, CloseWithoutAPressOnlyClosesTheNeverOpenedReference) {
+    form.close();
+    QTest::qWait(300);
+    const auto calls = trace.calls();
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].call, "CloseJovDevice");
+    EXPECT_TRUE(calls[0].refZero);
+}
+
+TEST_F(Form1Test, ASecondCloseDoesNotCloseTheDeviceAgain) {
+    form.close();
+    form.close();
+    EXPECT_EQ(trace.calls().size(), 1U);
+}
+
+TEST_F(Form1Test, TwoPressesStartTwiceAndTheBlinkingGoesOn) {
+    click();
+    QTest::qWait(300);
+    click();
+    QTest::qWait(700);
+    const BlinkRun run = readRun(trace.calls());
+    EXPECT_EQ(run.starts, 2);
+    ASSERT_GE(run.order.size(), 5U);
+    EXPECT_EQ(run.order[0], "start");
+    EXPECT_EQ(run.order[1], "tick");
+    EXPECT_EQ(run.order[2], "start");
+    // The state carries through the second start: the values alternate
+    // across the whole run.
+    expectAlternating(run.batchValues);
+    EXPECT_GE(run.batchValues.size(), 4U);
+    // The second press lays the grid afresh: its first tick a period later.
+    const std::int64_t second = run.startTimes[1];
+    EXPECT_GE(run.batchTimes[1], second + 198 * MsNs);
+    EXPECT_TRUE(button()->isEnabled());
+    EXPECT_EQ(button()->text(), "Click to start");
+    EXPECT_TRUE(timer()->isEnabled());
+    EXPECT_EQ(timer()->interval(), 200);
+}
+
+TEST_F(Form1Test, AClickBesideTheButtonDoesNothing) {
+    QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(&form, Qt::LeftButton, {}, QPoint(88 + 129 + 2, 48 + 10));
+    QTest::qWait(300);
+    EXPECT_TRUE(trace.calls().empty());
+}
+
+} // namespace

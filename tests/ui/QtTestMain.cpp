@@ -1,0 +1,14 @@
+// GoogleTest with a QApplication on Qt's offscreen platform, so the widgets and
+// the event loop are real while no display is needed.
+
+#include "ui/ErrorReportingApplication.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    ErrorReportingApplication app(qtArgc, argv);
+    return RUN_ALL_TESTS();
+}
