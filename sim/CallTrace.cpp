@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace sim {
 
@@ -24,24 +26,52 @@ bool allZero(const device::DeviceRef* ref) {
 } // namespace
 
 CallTrace::Line::Line(const char* call) {
-    text_ = "{\"t_ns\":" + std::to_string(monotonicNs()) + ",\"call\":\"" + call + "\"";
+    append("{\"t_ns\":");
+    append(static_cast<long long>(monotonicNs()));
+    append(",\"call\":\"");
+    append(call);
+    append("\"");
 }
 
 CallTrace::Line::Line(const char* call, const device::DeviceRef* ref) : Line(call) {
     if (!ref) {
-        text_ += ",\"ref\":null";
+        append(",\"ref\":null");
         return;
     }
-    char address[2 + 2 * sizeof(void*) + 1];
-    std::snprintf(address, sizeof address, "0x%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(ref)));
-    text_ += ",\"ref\":\"" + std::string(address) + "\"";
-    text_ += allZero(ref) ? ",\"ref_zero\":true" : ",\"ref_zero\":false";
+    append(",\"ref\":\"0x");
+    const auto address = reinterpret_cast<std::uintptr_t>(ref);
+    char* end = std::to_chars(text_.data() + length_, text_.data() + text_.size(), address, 16).ptr;
+    length_ = static_cast<std::size_t>(end - text_.data());
+    append(allZero(ref) ? "\",\"ref_zero\":true" : "\",\"ref_zero\":false");
 }
 
 CallTrace::Line& CallTrace::Line::arg(const char* name, long value) {
-    text_ += ",\"" + std::string(name) + "\":" + std::to_string(value);
+    append(",\"");
+    append(name);
+    append("\":");
+    append(static_cast<long long>(value));
     return *this;
+}
+
+void CallTrace::Line::finish(SimResult result) {
+    append(",\"result\":");
+    append(static_cast<long long>(result));
+    append("}\n");
+}
+
+// The longest line is well under the buffer; a part that would not fit is cut
+// rather than written past the end.
+void CallTrace::Line::append(std::string_view part) {
+    const std::size_t room = text_.size() - length_;
+    const std::size_t n = part.size() < room ? part.size() : room;
+    part.copy(text_.data() + length_, n);
+    length_ += n;
+}
+
+void CallTrace::Line::append(long long value) {
+    char digits[24];
+    const char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 void CallTrace::record(Line& line, SimResult result) {
@@ -49,9 +79,9 @@ void CallTrace::record(Line& line, SimResult result) {
     if (!out) {
         return;
     }
-    const std::string text =
-        line.text() + ",\"result\":" + std::to_string(static_cast<std::int32_t>(result)) + "}\n";
-    if (std::fputs(text.c_str(), out) < 0 || std::fflush(out) != 0) {
+    line.finish(result);
+    const std::string_view text = line.text();
+    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
         reportOnce("cannot write trace file " + path_ + ": " + std::strerror(errno));
     }
 }

@@ -3,10 +3,13 @@
 #include "device/DeviceRef.h"
 #include "sim/SimResult.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -17,16 +20,22 @@ namespace sim {
 class CallTrace {
 public:
     // One call's line, begun at the call's entry so that its time and the
-    // reference's contents are those the caller passed.
+    // reference's contents are those the caller passed. Built in place, with
+    // no allocation: the blink path makes six of these every tick.
     class Line {
     public:
         Line(const char* call, const device::DeviceRef* ref);
-        Line(const char* call);
+        explicit Line(const char* call);
         Line& arg(const char* name, long value);
-        const std::string& text() const { return text_; }
+        void finish(SimResult result);
+        std::string_view text() const { return {text_.data(), length_}; }
 
     private:
-        std::string text_;
+        void append(std::string_view part);
+        void append(long long value);
+
+        std::array<char, 256> text_{};
+        std::size_t length_ = 0;
     };
 
     void record(Line& line, SimResult result);
