@@ -35,7 +35,7 @@ private:
     };
     struct Device {
         bool open = false;
-        std::array<Line, Ports * BitsPerPort> lines{};
+        std::array<Line, std::size_t{Ports} * BitsPerPort> lines{};
     };
 
     // The open device that ref designates, or null.
