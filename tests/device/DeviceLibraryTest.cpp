@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 
 using device::DeviceLibrary;
@@ -18,13 +17,6 @@ using testsupport::SimTrace;
 
 namespace {
 
-std::string addressOf(const DeviceRef& ref) {
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%llx",
-                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&ref)));
-    return text;
-}
-
 TEST(DeviceLibraryTest, LoadsTheLibraryAtTheFirstCallAndOnlyOnce) {
     SimTrace trace;
     DeviceRef ref;
@@ -32,7 +24,13 @@ TEST(DeviceLibraryTest, LoadsTheLibraryAtTheFirstCallAndOnlyOnce) {
 
     DeviceLibrary::CloseJovDevice(ref);
     EXPECT_TRUE(testsupport::isLoaded(DeviceLibrary::fileName()));
+#if defined(_WIN32)
+    // Windows: the copy beside the program, the only one the search may find.
+    EXPECT_EQ(testsupport::loadedPath(DeviceLibrary::fileName()),
+              (testsupport::programFolder() / DeviceLibrary::fileName()).string());
+#else
     EXPECT_THAT(testsupport::loadedPath(DeviceLibrary::fileName()), testing::HasSubstr("/sim/"));
+#endif
 
     DeviceLibrary::InitJovLibraries();
     DeviceLibrary::OpenFirstJovDevice(ref);
@@ -55,7 +53,7 @@ TEST(DeviceLibraryTest, PassesTheCallersReferenceByAddress) {
     const auto calls = trace.calls();
     ASSERT_EQ(calls.size(), 5U);
     for (std::size_t i = 1; i < calls.size(); ++i) {
-        EXPECT_EQ(calls[i].ref, addressOf(ref)) << calls[i].call;
+        EXPECT_EQ(calls[i].ref, testsupport::traceAddress(&ref)) << calls[i].call;
     }
 }
 

@@ -1,15 +1,18 @@
-// No device library on the search path, and a copy of it planted in the
+// No device library where the loader looks, and a copy of it planted in the
 // current directory, which the binding must never load.
 
 #include "device/DeviceLibrary.h"
 #include "device/DeviceLibraryError.h"
 #include "support/LoaderProbe.h"
+#include "support/SimTrace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 using device::DeviceLibrary;
 using device::DeviceLibraryError;
@@ -19,9 +22,13 @@ using testing::HasSubstr;
 namespace {
 
 #if defined(_WIN32)
-constexpr const char* LoaderReason = "module could not be found";
+// ERROR_MOD_NOT_FOUND in the system's own words, which differ between
+// Windows ("The specified module could not be found") and wine.
+const std::string LoaderReason = testsupport::systemMessage(126) + " (error 126)";
+constexpr char PathSeparator = ';';
 #else
-constexpr const char* LoaderReason = "cannot open shared object file";
+const std::string LoaderReason = "cannot open shared object file";
+constexpr char PathSeparator = ':';
 #endif
 
 DeviceRef ref;
@@ -57,6 +64,16 @@ TEST(MissingLibraryTest, EveryEntryPointRaisesAnErrorNamingTheFileAndTheReason) 
         }
         EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
     }
+}
+
+// The standard search of Windows walks PATH as well: a folder on it is no
+// safer than the current directory.
+TEST(MissingLibraryTest, ACopyInAFolderOnThePathIsNotLoadedEither) {
+    const char* path = std::getenv("PATH");
+    const std::string planted = std::filesystem::current_path().string();
+    testsupport::setEnvironment("PATH", (planted + PathSeparator + (path ? path : "")).c_str());
+    EXPECT_THROW(DeviceLibrary::InitJovLibraries(), DeviceLibraryError);
+    EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
 }
 
 TEST(MissingLibraryTest, TheErrorIsARuntimeError) {

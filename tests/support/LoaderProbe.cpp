@@ -36,6 +36,21 @@ void* loadedSymbol(const char* fileName, const char* name) {
     return module ? reinterpret_cast<void*>(GetProcAddress(module, name)) : nullptr;
 }
 
+std::filesystem::path programFolder() {
+    wchar_t path[MAX_PATH];
+    const DWORD size = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(std::wstring(path, size)).parent_path();
+}
+
+std::string systemMessage(unsigned long code) {
+    char text[512];
+    const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, sizeof text, nullptr);
+    std::string message(text, size);
+    message.erase(message.find_last_not_of(". \r\n") + 1);
+    return message;
+}
+
 #else
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -12,5 +13,11 @@ int loadedCopies(const char* fileName);
 std::string loadedPath(const char* fileName);
 // An exported symbol of an already loaded library, or null.
 void* loadedSymbol(const char* fileName, const char* name);
+#if defined(_WIN32)
+// The folder of the running program.
+std::filesystem::path programFolder();
+// The system's own words for an error code, without the closing full stop.
+std::string systemMessage(unsigned long code);
+#endif
 
 } // namespace testsupport

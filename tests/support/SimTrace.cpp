@@ -1,5 +1,7 @@
 #include "support/SimTrace.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -200,6 +202,13 @@ void setEnvironment(const char* name, const char* value) {
 #else
     setenv(name, value, 1);
 #endif
+}
+
+std::string traceAddress(const void* address) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llx",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(address)));
+    return text;
 }
 
 } // namespace testsupport

@@ -44,4 +44,7 @@ private:
 
 void setEnvironment(const char* name, const char* value);
 
+// An address as the trace writes a reference: "0x" and lower-case hex digits.
+std::string traceAddress(const void* address);
+
 } // namespace testsupport
