@@ -28,15 +28,29 @@ public:
 
     KernelTimerHandle handle() const { return handle_; }
 
+    // Blocks until the handle signals or the timeout passes, for callers
+    // without an event loop; true when it signalled.
+    bool wait(std::chrono::milliseconds timeout) const;
+
     // The grid points passed since the last call; 0 when none (a spurious
     // wake-up, or a stop in between).
     std::uint64_t expirations();
 
+    // What the kernel gave, for reports: "timerfd", "high-resolution waitable
+    // timer" or "waitable timer".
+    const char* kind() const;
+
 private:
     KernelTimerHandle handle_;
 #if defined(_WIN32)
-    std::int64_t period100ns_ = 0;
-    std::int64_t nextDue100ns_ = 0;
+    // A waitable timer fires once: each expiry is re-armed for the next grid
+    // point, counted on the performance counter from the start.
+    void arm(std::chrono::nanoseconds due);
+
+    bool highResolution_;
     bool running_ = false;
+    std::chrono::nanoseconds period_{};
+    std::chrono::nanoseconds origin_{};
+    std::int64_t counted_ = 0;
 #endif
 };

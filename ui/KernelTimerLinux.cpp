@@ -4,6 +4,7 @@
 #include <ctime>
 #include <system_error>
 
+#include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
@@ -54,4 +55,13 @@ std::uint64_t KernelTimer::expirations() {
         return 0;
     }
     return count;
+}
+
+bool KernelTimer::wait(std::chrono::milliseconds timeout) const {
+    pollfd watched{handle_, POLLIN, 0};
+    return poll(&watched, 1, static_cast<int>(timeout.count())) == 1;
+}
+
+const char* KernelTimer::kind() const {
+    return "timerfd";
 }

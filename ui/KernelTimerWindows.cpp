@@ -1,0 +1,105 @@
+#include "ui/KernelTimer.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace {
+
+// CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 on); mingw-w64 10
+// does not define it yet.
+constexpr DWORD HighResolutionFlag = 0x00000002;
+
+// A relative due time is given in 100 ns units.
+constexpr std::int64_t NsPerDueUnit = 100;
+
+// Auto-reset: the wait that sees the timer signalled also resets it.
+HANDLE createTimer(DWORD flags) {
+    return CreateWaitableTimerExW(nullptr, nullptr, flags, TIMER_ALL_ACCESS);
+}
+
+[[noreturn]] void throwLastError(const char* what) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+// The performance counter in nanoseconds, split so that the product cannot
+// overflow however long the machine has been up.
+std::chrono::nanoseconds now() {
+    static const std::int64_t frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    const std::int64_t ticks = counter.QuadPart;
+    return std::chrono::seconds(ticks / frequency) +
+           std::chrono::nanoseconds((ticks % frequency) * 1'000'000'000 / frequency);
+}
+
+} // namespace
+
+// Systems before Windows 10 1803 refuse the high-resolution flag; their normal
+// timer wakes at the system timer tick instead.
+KernelTimer::KernelTimer()
+    : handle_(createTimer(HighResolutionFlag)), highResolution_(handle_ != nullptr) {
+    if (!handle_) {
+        handle_ = createTimer(0);
+    }
+    if (!handle_) {
+        throwLastError("CreateWaitableTimerExW");
+    }
+}
+
+KernelTimer::~KernelTimer() {
+    CloseHandle(handle_);
+}
+
+void KernelTimer::start(std::chrono::nanoseconds period) {
+    period_ = period;
+    origin_ = now();
+    counted_ = 0;
+    running_ = true;
+    arm(origin_ + period_);
+}
+
+// A signal that came before the stop is consumed: no expiry is left to read.
+void KernelTimer::stop() {
+    running_ = false;
+    CancelWaitableTimer(handle_);
+    WaitForSingleObject(handle_, 0);
+}
+
+// The count comes from the clock, not from the signals: a signal a little
+// early, or one left over from before a restart, counts nothing, and a stall
+// counts every point it passed. Either way the timer is armed for the next
+// grid point.
+std::uint64_t KernelTimer::expirations() {
+    if (!running_) {
+        return 0;
+    }
+    const std::int64_t passed = (now() - origin_) / period_;
+    const std::int64_t fresh = passed - counted_;
+    counted_ = passed;
+    arm(origin_ + (passed + 1) * period_);
+    return static_cast<std::uint64_t>(fresh);
+}
+
+bool KernelTimer::wait(std::chrono::milliseconds timeout) const {
+    return WaitForSingleObject(handle_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+const char* KernelTimer::kind() const {
+    return highResolution_ ? "high-resolution waitable timer" : "waitable timer";
+}
+
+// A relative due time: a change of the wall clock moves no expiry.
+void KernelTimer::arm(std::chrono::nanoseconds due) {
+    const std::int64_t remaining = (due - now()).count();
+    LARGE_INTEGER dueTime;
+    dueTime.QuadPart = -std::max<std::int64_t>(1, (remaining + NsPerDueUnit - 1) / NsPerDueUnit);
+    if (!SetWaitableTimer(handle_, &dueTime, 0, nullptr, nullptr, FALSE)) {
+        throwLastError("SetWaitableTimer");
+    }
+}
