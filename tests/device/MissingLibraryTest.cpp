@@ -52,6 +52,16 @@ TEST(MissingLibraryTest, ThePlantedCopyIsInTheCurrentDirectory) {
         << "the test would prove nothing without it";
 }
 
+#if defined(_WIN32)
+// The control: the standard search of Windows does load the planted copy, so
+// only the binding's safe search keeps it out.
+TEST(MissingLibraryTest, TheStandardSearchWouldLoadThePlantedCopy) {
+    ASSERT_TRUE(testsupport::loadWithStandardSearch(DeviceLibrary::fileName()));
+    EXPECT_EQ(testsupport::loadedPath(DeviceLibrary::fileName()),
+              (std::filesystem::current_path() / DeviceLibrary::fileName()).string());
+}
+#endif
+
 TEST(MissingLibraryTest, EveryEntryPointRaisesAnErrorNamingTheFileAndTheReason) {
     for (const EntryCall& entry : EntryCalls) {
         SCOPED_TRACE(entry.name);

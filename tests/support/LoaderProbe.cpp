@@ -51,6 +51,10 @@ std::string systemMessage(unsigned long code) {
     return message;
 }
 
+bool loadWithStandardSearch(const char* fileName) {
+    return LoadLibraryA(fileName) != nullptr;
+}
+
 #else
 
 namespace {

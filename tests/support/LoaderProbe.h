@@ -18,6 +18,9 @@ void* loadedSymbol(const char* fileName, const char* name);
 std::filesystem::path programFolder();
 // The system's own words for an error code, without the closing full stop.
 std::string systemMessage(unsigned long code);
+// Loads a library by the standard search of LoadLibrary, current directory
+// and PATH included; true when it loaded.
+bool loadWithStandardSearch(const char* fileName);
 #endif
 
 } // namespace testsupport
