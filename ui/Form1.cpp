@@ -4,6 +4,7 @@
 #include "ui/BlinkClock.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QPushButton>
 
 // Client area 4680 x 3195 twips and the button at 1320, 720 sized 1935 x 495
@@ -12,6 +13,7 @@ Form1::Form1(QWidget* parent)
     : QWidget(parent), Command1(new QPushButton(QStringLiteral("Click to start"), this)),
       Timer1(new BlinkClock(this)) {
     setWindowTitle(QStringLiteral("Form1"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/ledblinker.png")));
     resize(312, 213);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(88, 48, 129, 33);

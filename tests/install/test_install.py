@@ -1,0 +1,117 @@
+"""The installed program: cmake --install into a temporary prefix, then
+ledblinker-sim run from there in Xvfb, pressed, blinking and closed."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from xsession import BUTTON_CENTRE, XServer, split_run, wait_until  # noqa: E402
+
+BUILD_DIR = os.environ["LEDBLINKER_BUILD_DIR"]
+SOURCE_DIR = os.environ["LEDBLINKER_SOURCE_DIR"]
+
+
+def children(pid):
+    """The processes whose parent is pid, as (pid, name)."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                with open(f"/proc/{entry}/comm") as f:
+                    name = f.read().strip()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                found.append((int(entry), name))
+    return found
+
+
+class InstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="ledblinker-prefix-")
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", cls.prefix], check=True,
+                       capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def installed(self, path):
+        return os.path.join(self.prefix, path)
+
+    def test_the_usual_layout(self):
+        for path in ("bin/ledblinker", "bin/ledblinker-sim", "lib/ledblinker/sim/librakjov.so",
+                     "share/applications/ledblinker.desktop",
+                     "share/icons/hicolor/scalable/apps/ledblinker.svg",
+                     "share/doc/ledblinker/README.md"):
+            self.assertTrue(os.path.exists(self.installed(path)), path)
+        self.assertTrue(os.access(self.installed("bin/ledblinker-sim"), os.X_OK))
+
+    def test_no_path_into_the_build_or_source_tree_is_left(self):
+        for root, _, files in os.walk(self.prefix):
+            for name in files:
+                path = os.path.join(root, name)
+                with open(path, "rb") as f:
+                    content = f.read()
+                for tree in (BUILD_DIR, SOURCE_DIR):
+                    self.assertNotIn(os.fsencode(tree), content, f"{path} names {tree}")
+
+    def test_the_program_carries_no_run_path(self):
+        dynamic = subprocess.run(["readelf", "-d", self.installed("bin/ledblinker")], check=True,
+                                 capture_output=True, text=True).stdout
+        self.assertNotIn("RPATH", dynamic)
+        self.assertNotIn("RUNPATH", dynamic)
+
+    def test_the_desktop_entry_is_valid(self):
+        entry = self.installed("share/applications/ledblinker.desktop")
+        result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(result.stdout + result.stderr, "")
+
+    def test_ledblinker_sim_blinks_the_simulated_device_and_ends_with_the_window(self):
+        xserver = XServer()
+        self.addCleanup(xserver.stop)
+        folder = tempfile.mkdtemp(prefix="ledblinker-install-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        trace = os.path.join(folder, "calls.trace")
+        env = {k: v for k, v in os.environ.items() if k != "LD_LIBRARY_PATH"}
+        env.update(DISPLAY=xserver.display, RAKJOV_SIM_TRACE=trace, XDG_RUNTIME_DIR=folder)
+        launcher = subprocess.Popen([self.installed("bin/ledblinker-sim")], env=env, cwd=folder,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: launcher.poll() is None and launcher.kill())
+
+        program = wait_until(lambda: [p for p, n in children(launcher.pid) if n == "ledblinker"],
+                             what="ledblinker started by the launcher")[0]
+        window = xserver.wait_for_window("Form1", program)
+        xserver.click(window, *BUTTON_CENTRE)
+        time.sleep(1.0)
+        started = {n for _, n in children(launcher.pid)}
+        xserver.close_window(window)
+        out, err = launcher.communicate(timeout=20)
+
+        self.assertEqual(launcher.returncode, 0, err)
+        self.assertIn(trace, out, "the launcher says where the trace goes")
+        with open(trace) as f:
+            calls = [json.loads(line) for line in f]
+        kinds = [kind for kind, _ in split_run(calls)]
+        self.assertEqual(kinds[0], "start")
+        self.assertGreaterEqual(kinds.count("tick"), 4)
+        self.assertEqual(kinds[-1], "close")
+        self.assertTrue(all(c["result"] == 0 for c in calls))
+        if os.path.exists(self.installed("bin/device-panel")):
+            self.assertIn("device-panel", started)
+        self.assertEqual(children(launcher.pid), [], "nothing is left running")
+
+
+if __name__ == "__main__":
+    unittest.main()
