@@ -64,7 +64,7 @@ class InstallTest(unittest.TestCase):
                 with open(path, "rb") as f:
                     content = f.read()
                 for tree in (BUILD_DIR, SOURCE_DIR):
-                    self.assertNotIn(os.fsencode(tree), content, f"{path} names {tree}")
+                    self.assertFalse(os.fsencode(tree) in content, f"{path} names {tree}")
 
     def test_the_program_carries_no_run_path(self):
         dynamic = subprocess.run(["readelf", "-d", self.installed("bin/ledblinker")], check=True,
