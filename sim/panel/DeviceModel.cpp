@@ -1,0 +1,82 @@
+#include "sim/panel/DeviceModel.h"
+
+#include "sim/SimResult.h"
+
+#include <algorithm>
+
+namespace panel {
+
+namespace {
+
+constexpr int MaxSinkLevel = sim::SimulatedDevices::MaxSinkLevel;
+// Enough of a bad line to recognise it by.
+constexpr qsizetype BadLineShown = 120;
+
+bool is(int result, sim::SimResult expected) {
+    return result == static_cast<int>(expected);
+}
+
+} // namespace
+
+void DeviceModel::feed(QByteArrayView line) {
+    const std::optional<TraceCall> call = TraceCall::parse(line);
+    if (!call) {
+        ++badLines_;
+        lastBadLine_ = line.first(std::min(line.size(), BadLineShown)).toByteArray();
+        return;
+    }
+    apply(*call);
+}
+
+void DeviceModel::apply(const TraceCall& call) {
+    lastCall_ = call;
+    if (call.call == Call::OpenFirstJovDevice && is(call.result, sim::SimResult::NoDevice)) {
+        state_ = DeviceState::NoDevice;
+    }
+    if (!is(call.result, sim::SimResult::Ok)) {
+        return;
+    }
+    switch (call.call) {
+    case Call::InitJovLibraries:
+        break;
+    case Call::OpenFirstJovDevice:
+        state_ = DeviceState::Open;
+        break;
+    case Call::CloseJovDevice:
+        state_ = DeviceState::Closed;
+        break;
+    case Call::SetISink:
+        if (OutputLine* l = *call.level <= MaxSinkLevel ? lineOf(call) : nullptr) {
+            l->sinkLevel = call.level;
+        }
+        break;
+    case Call::SetDataBit:
+        if (OutputLine* l = lineOf(call)) {
+            const bool data = *call.value != 0;
+            if (data != l->data) {
+                if (l->lastToggleNs) {
+                    togglePeriodNs_ = call.tNs - *l->lastToggleNs;
+                }
+                l->lastToggleNs = call.tNs;
+                l->data = data;
+            }
+        }
+        break;
+    }
+}
+
+// The line a successful call names; the simulator never reports success for
+// one outside the device, so such a call is shown but changes nothing.
+DeviceModel::OutputLine* DeviceModel::lineOf(const TraceCall& call) {
+    if (*call.port >= Ports || *call.bit >= BitsPerPort) {
+        return nullptr;
+    }
+    // Every line that a successful call names is marked; a view looks again at
+    // those only.
+    const auto index = static_cast<std::size_t>(indexOf(*call.port, *call.bit));
+    changedLines_.set(index);
+    lines_[index].touched = true;
+    return &lines_[index];
+}
+
+} // namespace panel

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "sim/SimulatedDevices.h"
+#include "sim/panel/TraceCall.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+namespace panel {
+
+// What the device is, as far as the trace has shown it.
+enum class DeviceState {
+    NotOpened, // no successful open yet, and no failed one that found no device
+    NoDevice,  // an open found no device attached
+    Open,
+    Closed,
+};
+
+// The simulated device as a trace describes it, fed one line at a time. Only
+// calls that succeeded change the device, as in the simulator; every call is
+// the last call, and a line that is not a call is counted.
+class DeviceModel {
+public:
+    static constexpr int Ports = sim::SimulatedDevices::Ports;
+    static constexpr int BitsPerPort = sim::SimulatedDevices::BitsPerPort;
+    static constexpr std::size_t LineCount = std::size_t{Ports} * std::size_t{BitsPerPort};
+
+    struct OutputLine {
+        bool touched = false; // a call has set its sink level or data bit
+        bool data = false;
+        std::optional<int> sinkLevel;
+        std::optional<std::int64_t> lastToggleNs;
+    };
+
+    // One trace line without its newline.
+    void feed(QByteArrayView line);
+    // Forgets everything, for a trace that starts again.
+    void reset() { *this = DeviceModel(); }
+
+    using LineSet = std::bitset<LineCount>;
+    static constexpr int indexOf(int port, int bit) { return port * BitsPerPort + bit; }
+    // The lines whose state changed since the last call, by indexOf, so that
+    // a view need not look at all 64 after every line.
+    LineSet takeChangedLines() { return std::exchange(changedLines_, {}); }
+
+    const OutputLine& line(int port, int bit) const {
+        return lines_[static_cast<std::size_t>(indexOf(port, bit))];
+    }
+    DeviceState state() const { return state_; }
+    const std::optional<TraceCall>& lastCall() const { return lastCall_; }
+    // The time between the last two toggles of the line that toggled last.
+    std::optional<std::int64_t> togglePeriodNs() const { return togglePeriodNs_; }
+    int badLines() const { return badLines_; }
+    const QByteArray& lastBadLine() const { return lastBadLine_; }
+
+private:
+    void apply(const TraceCall& call);
+    OutputLine* lineOf(const TraceCall& call);
+
+    std::array<OutputLine, LineCount> lines_{};
+    LineSet changedLines_;
+    DeviceState state_ = DeviceState::NotOpened;
+    std::optional<TraceCall> lastCall_;
+    std::optional<std::int64_t> togglePeriodNs_;
+    int badLines_ = 0;
+    QByteArray lastBadLine_;
+};
+
+} // namespace panel
