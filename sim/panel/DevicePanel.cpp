@@ -1,0 +1,241 @@
+#include "sim/panel/DevicePanel.h"
+
+#include "sim/panel/LedIndicator.h"
+#include "sim/panel/TraceFollower.h"
+
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace panel {
+
+namespace {
+
+constexpr std::array<const char*, 4> StateNames{
+    "not opened yet",
+    "no device attached",
+    "open",
+    "closed",
+};
+
+// Wide enough for the longest texts of the labels that change with every
+// call. They get a fixed size: a label of fixed size that changes its text
+// does not make the window lay itself out again, which would cost a tick far
+// more than its drawing.
+const char* const WidestCall = "SetDataBit 0.5 value -32768 → 3 reference not open";
+const char* const WidestPeriod = "9999999.9 ms";
+
+constexpr char NoValue[] = "—";
+// Set apart from the levels, for a line that the trace never gave one.
+constexpr char NoSinkLevel[] = "<i style=\"color:#a0522d\">no sink</i>";
+
+QString lineName(int port, int bit) {
+    return QStringLiteral("%1.%2").arg(port).arg(bit);
+}
+
+QLabel* valueLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(NoValue, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+void fixSize(QLabel* label, const char* widest) {
+    label->setFixedSize(label->fontMetrics().horizontalAdvance(QString::fromUtf8(widest)),
+                        label->sizeHint().height());
+}
+
+} // namespace
+
+DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
+    : QWidget(parent), follower_(new TraceFollower(tracePath, this)) {
+    setWindowTitle(tr("Simulated device"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+
+    auto* linesArea = new QWidget(this);
+    auto* linesLayout = new QVBoxLayout(linesArea);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    linesLayout->setSpacing(8);
+    noLines_ = new QLabel(tr("No output line touched yet."), linesArea);
+    noLines_->setEnabled(false);
+    linesLayout->addWidget(noLines_);
+    for (int port = 0; port < DeviceModel::Ports; ++port) {
+        addPort(port, linesArea);
+        linesLayout->addWidget(ports_[static_cast<std::size_t>(port)]);
+    }
+    layout->addWidget(linesArea);
+
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(rule);
+
+    auto* form = new QFormLayout;
+    form->setHorizontalSpacing(14);
+    form->setVerticalSpacing(6);
+    form->setLabelAlignment(Qt::AlignLeft);
+    deviceState_ = valueLabel("deviceState", this);
+    deviceState_->setContentsMargins(8, 2, 8, 2);
+    deviceState_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    lastCall_ = valueLabel("lastCall", this);
+    fixSize(lastCall_, WidestCall);
+    togglePeriod_ = valueLabel("togglePeriod", this);
+    fixSize(togglePeriod_, WidestPeriod);
+    badLines_ = valueLabel("badLines", this);
+    badLines_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    trace_ = valueLabel("trace", this);
+    trace_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    form->addRow(tr("Device"), deviceState_);
+    form->addRow(tr("Last call"), lastCall_);
+    form->addRow(tr("Toggle period"), togglePeriod_);
+    form->addRow(tr("Bad lines"), badLines_);
+    form->addRow(tr("Trace"), trace_);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    layout->addLayout(form);
+    layout->addStretch();
+
+    connect(follower_, &TraceFollower::restarted, this, &DevicePanel::restart);
+    connect(follower_, &TraceFollower::linesRead, this, &DevicePanel::read);
+    connect(follower_, &TraceFollower::followingChanged, this, &DevicePanel::showStatus);
+    restart();
+    follower_->start();
+}
+
+// A card per port: its name, then its lines in bit order. The LEDs paint their
+// own background in the card's colour, so that a tick repaints nothing under them.
+void DevicePanel::addPort(int port, QWidget* parent) {
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("port-%1").arg(port));
+    card->setFrameShape(QFrame::StyledPanel);
+    card->setBackgroundRole(QPalette::Base);
+    card->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(14);
+    auto* name = new QLabel(tr("Port %1").arg(port), card);
+    QFont bold = name->font();
+    bold.setBold(true);
+    name->setFont(bold);
+    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(tr("Port 0")) + 12);
+    row->addWidget(name);
+    for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
+        row->addWidget(addLine(port, bit, card));
+    }
+    row->addStretch();
+    card->hide();
+    ports_[static_cast<std::size_t>(port)] = card;
+}
+
+// An LED over its name and its sink level, hidden until the trace touches it.
+QWidget* DevicePanel::addLine(int port, int bit, QWidget* parent) {
+    const QString name = lineName(port, bit);
+    LineView& view = lines_[static_cast<std::size_t>(DeviceModel::indexOf(port, bit))];
+    view.cell = new QWidget(parent);
+    auto* column = new QVBoxLayout(view.cell);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(1);
+
+    view.led = new LedIndicator(view.cell);
+    view.led->setObjectName("led-" + name);
+    column->addWidget(view.led, 0, Qt::AlignHCenter);
+
+    auto* label = new QLabel(name, view.cell);
+    label->setObjectName("name-" + name);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+
+    view.sink = new QLabel(view.cell);
+    view.sink->setObjectName("sink-" + name);
+    QFont small = view.sink->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    view.sink->setFont(small);
+    view.sink->setFixedHeight(view.sink->sizeHint().height());
+    column->addWidget(view.sink, 0, Qt::AlignHCenter);
+
+    view.cell->hide();
+    return view.cell;
+}
+
+void DevicePanel::read(const QList<QByteArray>& lines) {
+    for (const QByteArray& line : lines) {
+        model_.feed(line);
+    }
+    showLines(model_.takeChangedLines());
+    showStatus();
+}
+
+void DevicePanel::restart() {
+    model_.reset();
+    showLines(DeviceModel::LineSet().set());
+    showStatus();
+}
+
+// Only the lines that changed are looked at: a tick touches six cells and the
+// status, not the 64 cells of the device.
+void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
+    for (int port = 0; port < DeviceModel::Ports; ++port) {
+        bool portChanged = false;
+        for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
+            const auto index = static_cast<std::size_t>(DeviceModel::indexOf(port, bit));
+            if (!changed.test(index)) {
+                continue;
+            }
+            portChanged = true;
+            const DeviceModel::OutputLine& line = model_.line(port, bit);
+            const LineView& view = lines_[index];
+            view.cell->setVisible(line.touched);
+            view.led->setLit(line.data);
+            view.sink->setText(line.sinkLevel ? tr("sink %1").arg(*line.sinkLevel) : NoSinkLevel);
+        }
+        if (portChanged) {
+            bool anyInPort = false;
+            for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
+                anyInPort = anyInPort || model_.line(port, bit).touched;
+            }
+            ports_[static_cast<std::size_t>(port)]->setVisible(anyInPort);
+        }
+    }
+    noLines_->setVisible(std::none_of(ports_.begin(), ports_.end(), [](const QFrame* card) {
+        return card->isVisibleTo(card->parentWidget());
+    }));
+}
+
+void DevicePanel::showStatus() {
+    showDeviceState();
+    lastCall_->setText(model_.lastCall() ? model_.lastCall()->describe() : NoValue);
+    togglePeriod_->setText(
+        model_.togglePeriodNs()
+            ? tr("%1 ms").arg(static_cast<double>(*model_.togglePeriodNs()) / 1e6, 0, 'f', 1)
+            : NoValue);
+    badLines_->setText(model_.badLines() == 0 ? QStringLiteral("0")
+                                              : tr("%1, the last: %2")
+                                                    .arg(model_.badLines())
+                                                    .arg(QString::fromUtf8(model_.lastBadLine())));
+    trace_->setText(follower_->isFollowing()
+                        ? follower_->path()
+                        : tr("%1 (waiting for the file)").arg(follower_->path()));
+}
+
+// A coloured badge; its style is set only when the state changes.
+void DevicePanel::showDeviceState() {
+    const int state = static_cast<int>(model_.state());
+    if (state == shownState_) {
+        return;
+    }
+    shownState_ = state;
+    deviceState_->setText(tr(StateNames[static_cast<std::size_t>(state)]));
+    deviceState_->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: white; border-radius: 4px; }")
+            .arg(StateColours[static_cast<std::size_t>(state)].name()));
+}
+
+} // namespace panel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "sim/panel/DeviceModel.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <array>
+
+class QFrame;
+class QLabel;
+
+namespace panel {
+
+class LedIndicator;
+class TraceFollower;
+
+// The simulated device's face: every output line the trace has touched, by
+// port, as an LED with its name and sink level; the device's state, the last
+// call, the measured toggle period and the lines that were not calls. It draws
+// what its DeviceModel holds, and the model is fed by a TraceFollower.
+//
+// Children carry object names for those who look at the window from outside:
+// "led-P.B", "name-P.B" and "sink-P.B" for line B of port P, "port-P",
+// "deviceState", "lastCall", "togglePeriod", "badLines" and "trace".
+class DevicePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    // The background of the device state, by DeviceState.
+    static constexpr std::array<QColor, 4> StateColours{{
+        {0x75, 0x75, 0x75}, // not opened
+        {0xc6, 0x28, 0x28}, // no device
+        {0x2e, 0x7d, 0x32}, // open
+        {0x37, 0x47, 0x4f}, // closed
+    }};
+
+    explicit DevicePanel(const QString& tracePath, QWidget* parent = nullptr);
+
+private:
+    struct LineView {
+        QWidget* cell = nullptr;
+        LedIndicator* led = nullptr;
+        QLabel* sink = nullptr;
+    };
+
+    void addPort(int port, QWidget* parent);
+    QWidget* addLine(int port, int bit, QWidget* parent);
+    void read(const QList<QByteArray>& lines);
+    void restart();
+    void showLines(const DeviceModel::LineSet& changed);
+    void showStatus();
+    void showDeviceState();
+
+    DeviceModel model_;
+    TraceFollower* follower_ = nullptr;
+    std::array<QFrame*, DeviceModel::Ports> ports_{};
+    std::array<LineView, DeviceModel::LineCount> lines_{};
+    QLabel* noLines_ = nullptr;
+    QLabel* deviceState_ = nullptr;
+    QLabel* lastCall_ = nullptr;
+    QLabel* togglePeriod_ = nullptr;
+    QLabel* badLines_ = nullptr;
+    QLabel* trace_ = nullptr;
+    int shownState_ = -1;
+};
+
+} // namespace panel
