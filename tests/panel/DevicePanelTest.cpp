@@ -1,0 +1,486 @@
+// The device panel on Qt's offscreen platform, following trace files that the
+// tests write, and checked by what it draws: each LED's pixels, its labels.
+
+#include "sim/panel/DevicePanel.h"
+#include "blinker/LedChannels.h"
+#include "sim/panel/LedIndicator.h"
+#include "sim/panel/TraceFollower.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using panel::DevicePanel;
+using panel::LedIndicator;
+using panel::TraceFollower;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+namespace {
+
+// Trace lines as the simulator writes them.
+std::string call(std::int64_t tNs, const std::string& name, const std::string& args, int result) {
+    std::string line = "{\"t_ns\":" + std::to_string(tNs) + ",\"call\":\"" + name + "\"";
+    if (name != "InitJovLibraries") {
+        line += ",\"ref\":\"0x7ffc5a10\",\"ref_zero\":false";
+    }
+    return line + args + ",\"result\":" + std::to_string(result) + "}\n";
+}
+std::string init(std::int64_t t = 1) {
+    return call(t, "InitJovLibraries", "", 0);
+}
+std::string open(int result = 0, std::int64_t t = 2) {
+    return call(t, "OpenFirstJovDevice", "", result);
+}
+std::string close(int result = 0, std::int64_t t = 3) {
+    return call(t, "CloseJovDevice", "", result);
+}
+std::string lineArgs(int port, int bit) {
+    return ",\"port\":" + std::to_string(port) + ",\"bit\":" + std::to_string(bit);
+}
+std::string sink(int port, int bit, int level, int result = 0, std::int64_t t = 4) {
+    return call(t, "SetISink", lineArgs(port, bit) + ",\"level\":" + std::to_string(level), result);
+}
+std::string data(int port, int bit, int value, int result = 0, std::int64_t t = 5) {
+    return call(t, "SetDataBit", lineArgs(port, bit) + ",\"value\":" + std::to_string(value),
+                result);
+}
+
+// What the LED program writes, from its own channel table.
+std::string startCalls() {
+    std::string s = init() + open();
+    for (const auto& led : blinker::LedChannels) {
+        s += sink(led.sinkPort, led.sinkBit, blinker::SinkLevel);
+    }
+    return s;
+}
+std::string tickCalls(int value, std::int64_t t = 5) {
+    std::string s;
+    for (const auto& led : blinker::LedChannels) {
+        s += data(led.dataPort, led.dataBit, value, 0, t);
+    }
+    return s;
+}
+
+enum class Led { Lit, Dark };
+using DrawnLed = std::pair<std::string, Led>;
+
+void PrintTo(Led led, std::ostream* os) {
+    *os << (led == Led::Lit ? "lit" : "dark");
+}
+
+class DevicePanelTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    void showPanel(const QString& tracePath) {
+        panel = std::make_unique<DevicePanel>(tracePath);
+        panel->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    }
+    void showPanel() { showPanel(path); }
+
+    // Appends to the trace, as the simulator does: written and closed at once.
+    void append(const std::string& text, const QString& to = {}) {
+        QFile file(to.isEmpty() ? path : to);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
+        ASSERT_EQ(file.write(text.data(), static_cast<qint64>(text.size())),
+                  static_cast<qint64>(text.size()));
+        written += static_cast<std::int64_t>(text.size());
+    }
+
+    const TraceFollower& follower() const { return *panel->findChild<TraceFollower*>(); }
+
+    // Until the panel has read every byte written, then drawn it.
+    void waitUntilRead() {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return follower().bytesRead() >= written; }, 5000))
+            << "read " << follower().bytesRead() << " of " << written << " bytes";
+        EXPECT_EQ(follower().bytesRead(), written) << "bytes were read more than once";
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // Every LED on screen in reading order, by the colour of its middle.
+    std::vector<DrawnLed> drawnLeds() const {
+        const QImage image = panel->grab().toImage();
+        std::vector<std::tuple<int, int, DrawnLed>> found;
+        for (const LedIndicator* led : panel->findChildren<LedIndicator*>()) {
+            if (!led->isVisibleTo(panel.get())) {
+                continue;
+            }
+            const QPoint middle = led->mapTo(panel.get(), led->rect().center());
+            const QRgb pixel = image.pixel(middle);
+            EXPECT_TRUE(pixel == LedIndicator::LitColour.rgb() ||
+                        pixel == LedIndicator::DarkColour.rgb())
+                << led->objectName().toStdString() << " is neither lit nor dark";
+            const std::string name = led->objectName().mid(4).toStdString();
+            found.emplace_back(
+                middle.y(), middle.x(),
+                DrawnLed{name, pixel == LedIndicator::LitColour.rgb() ? Led::Lit : Led::Dark});
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<DrawnLed> leds;
+        leds.reserve(found.size());
+        for (const auto& [y, x, led] : found) {
+            leds.push_back(led);
+        }
+        return leds;
+    }
+
+    QString shown(const char* name) const {
+        const auto* label = panel->findChild<QLabel*>(name);
+        return label && label->isVisibleTo(panel.get()) ? label->text() : QString();
+    }
+    std::string shownSink(const char* line) const {
+        return shown(("sink-" + std::string(line)).c_str()).toStdString();
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath("trace.jsonl");
+    std::int64_t written = 0;
+    std::unique_ptr<DevicePanel> panel;
+};
+
+const std::vector<DrawnLed> AllDark{{"0.4", Led::Dark}, {"0.5", Led::Dark}, {"0.6", Led::Dark},
+                                    {"0.7", Led::Dark}, {"1.1", Led::Dark}, {"1.3", Led::Dark},
+                                    {"6.5", Led::Dark}};
+// After a tick that sets the bits: 6.5 has a sink level but is never written.
+const std::vector<DrawnLed> AllLit{{"0.4", Led::Lit}, {"0.5", Led::Lit}, {"0.6", Led::Lit},
+                                   {"0.7", Led::Lit}, {"1.1", Led::Lit}, {"1.3", Led::Lit},
+                                   {"6.5", Led::Dark}};
+
+TEST_F(DevicePanelTest, DrawsEachTouchedLineByPortAndBitLitWhileItsDataBitIsSet) {
+    struct Stage {
+        const char* what;
+        std::string calls;
+        std::vector<DrawnLed> leds;
+    };
+    const std::vector<Stage> stages{
+        {"nothing yet", "", {}},
+        {"the start: sink levels, no data bit written",
+         startCalls(),
+         {{"0.4", Led::Dark},
+          {"0.6", Led::Dark},
+          {"0.7", Led::Dark},
+          {"1.1", Led::Dark},
+          {"1.3", Led::Dark},
+          {"6.5", Led::Dark}}},
+        {"the first tick", tickCalls(-1), AllLit},
+        {"the second tick", tickCalls(0), AllDark},
+        {"one line set, one cleared, failed calls",
+         data(0, 7, 1) + data(1, 1, -1) + data(1, 1, 0, 3) + data(2, 0, -1, 3) + data(0, 9, -1, 5) +
+             sink(4, 4, 15, 3),
+         {{"0.4", Led::Dark},
+          {"0.5", Led::Dark},
+          {"0.6", Led::Dark},
+          {"0.7", Led::Lit},
+          {"1.1", Led::Lit},
+          {"1.3", Led::Dark},
+          {"6.5", Led::Dark}}},
+    };
+    showPanel();
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        append(stage.calls);
+        waitUntilRead();
+        EXPECT_THAT(drawnLeds(), ElementsAreArray(stage.leds));
+        EXPECT_EQ(shown("badLines"), "0");
+    }
+    EXPECT_TRUE(shown("port-2").isEmpty() && shown("port-4").isEmpty());
+}
+
+TEST_F(DevicePanelTest, ShowsEachLinesSinkLevelOrThatItHasNone) {
+    showPanel();
+    append(startCalls() + sink(2, 0, 0) + sink(2, 1, 7) + sink(2, 1, 3) + sink(2, 2, 16, 6) +
+           data(2, 2, -1) + tickCalls(-1));
+    waitUntilRead();
+    const std::vector<std::pair<const char*, const char*>> expected{
+        {"0.4", "sink 15"}, {"0.6", "sink 15"}, {"0.7", "sink 15"}, {"1.1", "sink 15"},
+        {"1.3", "sink 15"}, {"6.5", "sink 15"}, {"2.0", "sink 0"},  {"2.1", "sink 3"},
+    };
+    for (const auto& [line, level] : expected) {
+        EXPECT_EQ(shownSink(line), level) << line;
+    }
+    // Written but never given a level; a level out of range was refused.
+    for (const char* line : {"0.5", "2.2"}) {
+        EXPECT_THAT(shownSink(line), HasSubstr("no sink")) << line;
+        EXPECT_THAT(shownSink(line), testing::Not(HasSubstr("sink 1"))) << line;
+    }
+}
+
+struct StateCase {
+    const char* what;
+    std::string calls;
+    const char* shown;
+    int colour; // index into DevicePanel::StateColours
+};
+
+void PrintTo(const StateCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class DeviceStateTest : public DevicePanelTest, public testing::WithParamInterface<StateCase> {};
+
+TEST_P(DeviceStateTest, ShowsTheDeviceStateInWordsAndColour) {
+    showPanel();
+    append(GetParam().calls);
+    waitUntilRead();
+    EXPECT_EQ(shown("deviceState"), GetParam().shown);
+    // The badge's background, inside its margin and clear of its rounded corners.
+    const auto* badge = panel->findChild<QLabel*>("deviceState");
+    const QPoint inside = badge->mapTo(panel.get(), QPoint(3, badge->height() / 2));
+    EXPECT_EQ(panel->grab().toImage().pixel(inside),
+              DevicePanel::StateColours[static_cast<std::size_t>(GetParam().colour)].rgb());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, DeviceStateTest,
+    testing::Values(StateCase{"NothingYet", "", "not opened yet", 0},
+                    StateCase{"InitialisedOnly", init(), "not opened yet", 0},
+                    StateCase{"OpenBeforeInit", open(1), "not opened yet", 0},
+                    StateCase{"NoDeviceAttached", init() + open(2), "no device attached", 1},
+                    StateCase{"Open", startCalls() + tickCalls(-1), "open", 2},
+                    StateCase{"Closed", startCalls() + tickCalls(-1) + close(), "closed", 3},
+                    StateCase{"FailedCloseLeavesItOpen", init() + open() + close(3), "open", 2},
+                    StateCase{"ReopenedAfterClose", init() + open() + close() + open(), "open", 2}),
+    [](const testing::TestParamInfo<StateCase>& param) { return param.param.what; });
+
+TEST_F(DevicePanelTest, ShowsTheLastCallAndItsResult) {
+    const std::vector<std::pair<std::string, const char*>> cases{
+        {init(), "InitJovLibraries → 0 ok"},
+        {open(2), "OpenFirstJovDevice → 2 no device attached"},
+        {data(1, 3, -1), "SetDataBit 1.3 value -1 → 0 ok"},
+        {sink(6, 5, 15, 3), "SetISink 6.5 level 15 → 3 reference not open"},
+        {sink(9, 0, 15, 4), "SetISink 9.0 level 15 → 4 bad port"},
+        {data(0, 8, 0, 5), "SetDataBit 0.8 value 0 → 5 bad bit"},
+        {sink(0, 4, 99, 6), "SetISink 0.4 level 99 → 6 bad level"},
+        {close(7), "CloseJovDevice → 7 null reference"},
+        {close(42), "CloseJovDevice → 42"},
+    };
+    showPanel();
+    EXPECT_EQ(shown("lastCall"), "—");
+    for (const auto& [line, text] : cases) {
+        append(line);
+        waitUntilRead();
+        EXPECT_EQ(shown("lastCall"), text);
+    }
+}
+
+TEST_F(DevicePanelTest, ShowsThePeriodBetweenTheLastTwoTogglesOfALine) {
+    struct Step {
+        std::string calls;
+        const char* period;
+    };
+    constexpr std::int64_t Ms = 1'000'000;
+    const std::vector<Step> steps{
+        {startCalls(), "—"},
+        {tickCalls(-1, 1000 * Ms), "—"},
+        {tickCalls(-1, 1100 * Ms), "—"}, // the same value again: no toggle
+        {tickCalls(0, 1250 * Ms), "250.0 ms"},
+        {tickCalls(-1, 1450 * Ms + 500'000), "200.5 ms"},
+    };
+    showPanel();
+    for (const Step& step : steps) {
+        append(step.calls);
+        waitUntilRead();
+        EXPECT_EQ(shown("togglePeriod"), step.period);
+    }
+}
+
+TEST_F(DevicePanelTest, HoldsATornLastLineUntilItsNewlineArrives) {
+    showPanel();
+    const std::string torn = data(0, 5, -1);
+    const std::size_t cut = torn.size() / 2;
+    append(startCalls() + torn.substr(0, cut));
+    waitUntilRead();
+    EXPECT_EQ(shown("lastCall"), "SetISink 1.3 level 15 → 0 ok");
+    EXPECT_EQ(shown("name-0.5"), "");
+    EXPECT_EQ(shown("badLines"), "0");
+
+    append(torn.substr(cut, torn.size() - cut - 1));
+    waitUntilRead();
+    EXPECT_EQ(shown("name-0.5"), "");
+
+    append("\n");
+    waitUntilRead();
+    EXPECT_EQ(shown("lastCall"), "SetDataBit 0.5 value -1 → 0 ok");
+    EXPECT_EQ(shown("name-0.5"), "0.5");
+    EXPECT_THAT(drawnLeds(), testing::Contains(DrawnLed{"0.5", Led::Lit}));
+    EXPECT_EQ(shown("badLines"), "0");
+}
+
+TEST_F(DevicePanelTest, CountsAndShowsLinesThatAreNotCallsAndGoesOn) {
+    const std::vector<std::string> bad{
+        "garbage",
+        "",
+        "[1,2,3]",
+        R"({"t_ns":1,"call":"Blink","result":0})",
+        R"({"t_ns":1,"call":"SetDataBit","bit":5,"value":-1,"result":0})",
+        R"({"t_ns":1,"call":"SetDataBit","port":0,"bit":5.5,"value":-1,"result":0})",
+        R"({"t_ns":1,"call":"SetDataBit","port":"0","bit":5,"value":-1,"result":0})",
+        R"({"t_ns":1,"call":"SetISink","port":0,"bit":5,"level":300,"result":0})",
+        R"({"call":"InitJovLibraries","result":0})",
+        R"({"t_ns":1,"call":"InitJovLibraries"})",
+        R"({"t_ns":1,"call":"SetDataBit","port":0,"bit":5,"val)",
+    };
+    std::string trace = startCalls();
+    for (const std::string& line : bad) {
+        trace += line + "\n" + data(0, 7, -1);
+    }
+    showPanel();
+    append(trace + data(1, 3, -1) + "\x01\xff not text\n");
+    waitUntilRead();
+    EXPECT_THAT(shown("badLines").toStdString(), HasSubstr(std::to_string(bad.size() + 1) + ","));
+    EXPECT_THAT(shown("badLines").toStdString(), HasSubstr("not text"));
+    EXPECT_THAT(drawnLeds(),
+                testing::IsSupersetOf({DrawnLed{"0.7", Led::Lit}, DrawnLed{"1.3", Led::Lit},
+                                       DrawnLed{"0.4", Led::Dark}}));
+    EXPECT_EQ(shown("name-0.5"), "");
+    EXPECT_EQ(shown("lastCall"), "SetDataBit 1.3 value -1 → 0 ok");
+
+    append(data(0, 4, -1));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), testing::Contains(DrawnLed{"0.4", Led::Lit}));
+}
+
+enum class Restart {
+    TruncatedToNothing,
+    OverwrittenShorter,
+    ReplacedByRename,
+    RemovedAndMadeAgain
+};
+constexpr const char* RestartNames[] = {"TruncatedToNothing", "OverwrittenShorter",
+                                        "ReplacedByRename", "RemovedAndMadeAgain"};
+
+void PrintTo(Restart r, std::ostream* os) {
+    *os << RestartNames[static_cast<int>(r)];
+}
+
+class RestartTest : public DevicePanelTest, public testing::WithParamInterface<Restart> {
+protected:
+    // Brings the new trace in the way the case names.
+    void restartWith(const std::string& calls) {
+        switch (GetParam()) {
+        case Restart::TruncatedToNothing:
+            ASSERT_TRUE(QFile::resize(path, 0));
+            append(calls);
+            break;
+        case Restart::OverwrittenShorter: {
+            // Written over in place, then cut: the file is never empty.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const auto size = static_cast<qint64>(calls.size());
+            ASSERT_LT(size, file.size());
+            ASSERT_EQ(file.write(calls.data(), size), size);
+            ASSERT_TRUE(file.flush() && file.resize(size));
+            written += size;
+            break;
+        }
+        case Restart::ReplacedByRename: {
+            const QString next = dir.filePath("next.jsonl");
+            append(calls, next);
+            ASSERT_TRUE(std::rename(QFile::encodeName(next).constData(),
+                                    QFile::encodeName(path).constData()) == 0);
+            break;
+        }
+        case Restart::RemovedAndMadeAgain:
+            ASSERT_TRUE(QFile::remove(path));
+            append(calls);
+            break;
+        }
+    }
+};
+
+TEST_P(RestartTest, ATraceThatStartsAgainIsDrawnAfresh) {
+    showPanel();
+    append(startCalls() + tickCalls(-1) + "not a call\n" + init() + "{\"torn");
+    waitUntilRead();
+    ASSERT_EQ(drawnLeds().size(), 7U);
+
+    restartWith(init() + open() + sink(3, 3, 9) + data(3, 3, -1));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
+    EXPECT_EQ(shownSink("3.3"), "sink 9");
+    EXPECT_EQ(shown("badLines"), "0");
+    EXPECT_EQ(shown("deviceState"), "open");
+    EXPECT_EQ(shown("lastCall"), "SetDataBit 3.3 value -1 → 0 ok");
+    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath());
+
+    // And it goes on following the new file.
+    append(data(3, 3, 0) + close());
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Dark}}));
+    EXPECT_EQ(shown("deviceState"), "closed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RestartTest,
+                         testing::Values(Restart::TruncatedToNothing, Restart::OverwrittenShorter,
+                                         Restart::ReplacedByRename, Restart::RemovedAndMadeAgain),
+                         [](const testing::TestParamInfo<Restart>& param) {
+                             return std::string(RestartNames[static_cast<int>(param.param)]);
+                         });
+
+class AppearingFileTest : public DevicePanelTest,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(AppearingFileTest, WaitsForTheTraceFileToAppear) {
+    path = dir.filePath(GetParam());
+    showPanel();
+    EXPECT_THAT(shown("trace").toStdString(), HasSubstr("waiting for the file"));
+    EXPECT_TRUE(drawnLeds().empty());
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    append(startCalls() + tickCalls(-1));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), testing::SizeIs(7));
+    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(shown("deviceState"), "open");
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, AppearingFileTest,
+                         testing::Values("trace.jsonl", "not/made/yet/trace.jsonl"),
+                         [](const testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.index == 0 ? "InItsFolder"
+                                                                 : "InFoldersNotMadeYet");
+                         });
+
+TEST_F(DevicePanelTest, ReadsOnlyWhatWasAppended) {
+    std::string history = startCalls();
+    for (int tick = 0; tick < 500; ++tick) {
+        history += tickCalls(tick % 2 == 0 ? -1 : 0);
+    }
+    append(history);
+    showPanel();
+    waitUntilRead(); // every byte once, in a file of over 100 KiB
+    ASSERT_GT(written, 100 * 1024);
+
+    for (int value : {-1, 0, -1}) {
+        append(tickCalls(value));
+        waitUntilRead();
+        // A read of anything but the new lines would have been caught above;
+        // a late one shows here.
+        QTest::qWait(20);
+        EXPECT_EQ(follower().bytesRead(), written);
+        EXPECT_THAT(drawnLeds(), ElementsAreArray(value == 0 ? AllDark : AllLit));
+    }
+}
+
+} // namespace
