@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""The device panel's CPU use, in an X server of its own: while the real
+LedBlinker writes a tick every 200 ms through the simulated library, and while
+the trace is still. CPU time is read from /proc/<pid>/stat (user + system, in
+clock ticks) and, finer, from each thread's /proc/<pid>/task/*/schedstat."""
+
+import argparse
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "panel"))
+from panelsession import PanelSession  # noqa: E402
+
+TICK = 0.2  # s, the LED program's blink period
+CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+
+
+def cpu_seconds(pid):
+    """The process's CPU time so far: from stat, and each thread's from schedstat."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    stat = (int(fields[11]) + int(fields[12])) / CLOCK_TICK  # utime, stime
+    threads = {}
+    for path in glob.glob(f"/proc/{pid}/task/*/schedstat"):
+        with open(path) as f:
+            threads[path] = int(f.read().split()[0]) / 1e9
+    return stat, threads
+
+
+def used(start, end):
+    """CPU seconds between two readings; a thread that ended meanwhile is lost."""
+    stat = end[0] - start[0]
+    sched = sum(t - start[1].get(path, 0.0) for path, t in end[1].items())
+    return stat, sched
+
+
+def measure(session, seconds, ticking):
+    """The panel's share of one core over seconds, ticking or still."""
+    start_cpu = cpu_seconds(session.panel.pid)
+    start = time.monotonic()
+    next_tick = start
+    ticks = 0
+    while True:
+        now = time.monotonic()
+        if now - start >= seconds:
+            break
+        if ticking and now >= next_tick:
+            session.call("tick")
+            ticks += 1
+            next_tick += TICK
+        time.sleep(max(0.0, min(next_tick if ticking else start + seconds, start + seconds)
+                       - time.monotonic()))
+    wall = time.monotonic() - start
+    end_cpu = cpu_seconds(session.panel.pid)
+    stat, sched = (100 * t / wall for t in used(start_cpu, end_cpu))
+    return wall, ticks, stat, sched
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--panel", required=True, help="a release build's device-panel")
+    parser.add_argument("--driver", required=True, help="its panel_blink_driver")
+    parser.add_argument("--sim-dir", required=True, help="the folder of its librakjov.so")
+    parser.add_argument("--seconds", type=float, default=20.0)
+    parser.add_argument("--latency", help="also run this panel_latency in the same X server")
+    parser.add_argument("--floor", help="also measure this repaint_floor in the same X server")
+    args = parser.parse_args()
+    with tempfile.TemporaryDirectory(prefix="device-panel-bench-") as work, PanelSession(
+        args.panel, args.driver, args.sim_dir, work
+    ) as session:
+        session.start_x()
+        session.start_panel()
+        session.start_driver()
+        session.call("start")
+        measure(session, 2.0, ticking=True)  # past the first drawing of the lines
+        for what, ticking in (("blinking at 200 ms", True), ("trace still", False)):
+            wall, ticks, stat, sched = measure(session, args.seconds, ticking)
+            print(f"{what:>20}: {stat:.3f} % of a core by /proc/pid/stat, "
+                  f"{sched:.4f} % by schedstat ({wall:.1f} s, {ticks} ticks)")
+        session.call("stop")
+        session.end_driver()
+        if args.latency:
+            subprocess.run([args.latency], env=session.env, check=True)
+        if args.floor:
+            floor = subprocess.Popen([args.floor], env=session.env)
+            session.processes.append(floor)
+            time.sleep(2.0)
+            start, began = cpu_seconds(floor.pid), time.monotonic()
+            time.sleep(args.seconds)
+            stat, sched = (100 * t / (time.monotonic() - began)
+                           for t in used(start, cpu_seconds(floor.pid)))
+            print(f"{'repaint floor':>20}: {stat:.3f} % of a core by /proc/pid/stat, "
+                  f"{sched:.4f} % by schedstat (one 36x36 widget repainted every 200 ms)")
+
+
+if __name__ == "__main__":
+    main()
