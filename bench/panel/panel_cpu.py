@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "panel"))
-from panelsession import PanelSession  # noqa: E402
+from panelsession import BlinkDriver, Panel, XServer  # noqa: E402
 
 TICK = 0.2  # s, the LED program's blink period
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
@@ -38,9 +38,9 @@ def used(start, end):
     return stat, sched
 
 
-def measure(session, seconds, ticking):
+def measure(panel, driver, seconds, ticking):
     """The panel's share of one core over seconds, ticking or still."""
-    start_cpu = cpu_seconds(session.panel.pid)
+    start_cpu = cpu_seconds(panel.process.pid)
     start = time.monotonic()
     next_tick = start
     ticks = 0
@@ -49,13 +49,13 @@ def measure(session, seconds, ticking):
         if now - start >= seconds:
             break
         if ticking and now >= next_tick:
-            session.call("tick")
+            driver.call("tick")
             ticks += 1
             next_tick += TICK
         time.sleep(max(0.0, min(next_tick if ticking else start + seconds, start + seconds)
                        - time.monotonic()))
     wall = time.monotonic() - start
-    end_cpu = cpu_seconds(session.panel.pid)
+    end_cpu = cpu_seconds(panel.process.pid)
     stat, sched = (100 * t / wall for t in used(start_cpu, end_cpu))
     return wall, ticks, stat, sched
 
@@ -69,32 +69,43 @@ def main():
     parser.add_argument("--latency", help="also run this panel_latency in the same X server")
     parser.add_argument("--floor", help="also measure this repaint_floor in the same X server")
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory(prefix="device-panel-bench-") as work, PanelSession(
-        args.panel, args.driver, args.sim_dir, work
-    ) as session:
-        session.start_x()
-        session.start_panel()
-        session.start_driver()
-        session.call("start")
-        measure(session, 2.0, ticking=True)  # past the first drawing of the lines
-        for what, ticking in (("blinking at 200 ms", True), ("trace still", False)):
-            wall, ticks, stat, sched = measure(session, args.seconds, ticking)
-            print(f"{what:>20}: {stat:.3f} % of a core by /proc/pid/stat, "
-                  f"{sched:.4f} % by schedstat ({wall:.1f} s, {ticks} ticks)")
-        session.call("stop")
-        session.end_driver()
+    xserver = XServer("1024x600")
+    env = dict(os.environ, DISPLAY=xserver.display)
+    env.pop("QT_QPA_PLATFORM", None)
+    stop = []
+    try:
+        with tempfile.TemporaryDirectory(prefix="device-panel-bench-") as work:
+            trace = os.path.join(work, "calls.jsonl")
+            panel = Panel(xserver, trace, args.panel)
+            stop.append(panel)
+            driver = BlinkDriver(trace, args.driver, args.sim_dir)
+            stop.append(driver)
+            driver.call("start")
+            measure(panel, driver, 2.0, ticking=True)  # past the first drawing of the lines
+            for what, ticking in (("blinking at 200 ms", True), ("trace still", False)):
+                wall, ticks, stat, sched = measure(panel, driver, args.seconds, ticking)
+                print(f"{what:>20}: {stat:.3f} % of a core by /proc/pid/stat, "
+                      f"{sched:.4f} % by schedstat ({wall:.1f} s, {ticks} ticks)")
+            driver.call("stop")
+            driver.end()
+            panel.stop()
         if args.latency:
-            subprocess.run([args.latency], env=session.env, check=True)
+            subprocess.run([args.latency], env=env, check=True)
         if args.floor:
-            floor = subprocess.Popen([args.floor], env=session.env)
-            session.processes.append(floor)
+            floor = subprocess.Popen([args.floor], env=env)
             time.sleep(2.0)
             start, began = cpu_seconds(floor.pid), time.monotonic()
             time.sleep(args.seconds)
             stat, sched = (100 * t / (time.monotonic() - began)
                            for t in used(start, cpu_seconds(floor.pid)))
+            floor.kill()
+            floor.wait()
             print(f"{'repaint floor':>20}: {stat:.3f} % of a core by /proc/pid/stat, "
                   f"{sched:.4f} % by schedstat (one 36x36 widget repainted every 200 ms)")
+    finally:
+        for process in stop:
+            process.stop()
+        xserver.stop()
 
 
 if __name__ == "__main__":

@@ -36,11 +36,11 @@ def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
 class XServer:
     """An Xvfb of its own on a free display number."""
 
-    def __init__(self):
+    def __init__(self, size="640x480"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-             "640x480x24"],
+             f"{size}x24"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:

@@ -1,24 +1,23 @@
-#!/usr/bin/python3
-# Debian's python3, for which python3-xlib is installed.
 """The device panel in a real X server, following the trace that the real
-LedBlinker writes through the simulated library.
+LedBlinker writes through the simulated library: driven call by call through
+panel_blink_driver, and beside the ledblinker program itself.
 
-Starts its own Xvfb, the panel on a trace file that does not exist yet, and the
-blink driver. After the start and a tick the six written LEDs are lit; one tick
+After a start and a tick the six written LEDs are lit and 6.5 dark; one tick
 later the screenshots differ, above the status rows, in exactly those six LEDs.
-After the stop the panel shows the device closed, and a window manager's close
-ends it cleanly. With --screenshot, the lit panel is saved as a PNG.
+After the close the panel shows the device closed, and a window manager's
+close ends it cleanly. With PANEL_E2E_SCREENSHOTS set to a folder, the lit
+panel (device-panel.png) and both windows (ledblinker-and-panel.png) are saved
+there.
 """
 
-import argparse
+import os
 import subprocess
-import sys
 import tempfile
 import time
+import unittest
 
-from Xlib import X, display as xdisplay, protocol
-
-from panelsession import TIMEOUT, PanelSession
+from panelsession import TIMEOUT, BlinkDriver, Panel, XServer
+from xsession import BUTTON_CENTRE, Program, split_run
 
 # As the panel paints them: LedIndicator's lamp colours and DevicePanel's
 # device state badges.
@@ -27,12 +26,19 @@ DARK = (0x2C, 0x3B, 0x30)
 OPEN = (0x2E, 0x7D, 0x32)
 CLOSED = (0x37, 0x47, 0x4F)
 LED_BOX = 36  # the LedIndicator's size
+SCREENSHOTS = os.environ.get("PANEL_E2E_SCREENSHOTS")
+
+# The LED rows (lit, dark) by port: 0.4 to 0.7, 1.1 and 1.3, 6.5.
+STARTED = ([], [3, 2, 1])  # six sink levels set, 0.5 not yet written
+LIT_ROWS = ([4, 2], [1])  # 6.5 is never written
+DARK_ROWS = ([], [4, 2, 1])
 
 
 class Image:
     def __init__(self, ppm):
         magic, width, height, maxval, data = ppm.split(maxsplit=4)
-        assert magic == b"P6" and maxval == b"255", "expected an 8-bit PPM"
+        if magic != b"P6" or maxval != b"255":
+            raise ValueError("expected an 8-bit PPM")
         self.width, self.height, self.data = int(width), int(height), data
 
     def pixel(self, x, y):
@@ -98,40 +104,6 @@ def rows(points):
     return counts
 
 
-def grab(session, out="ppm:-"):
-    shot = subprocess.run(["import", "-window", str(session.window), "-depth", "8", out],
-                          env=session.env, capture_output=True, check=True, timeout=TIMEOUT)
-    return Image(shot.stdout) if out == "ppm:-" else None
-
-
-def wait_for(session, what, test):
-    """The first screenshot that passes test, and another once the window has settled."""
-    deadline = time.monotonic() + TIMEOUT
-    while True:
-        image = grab(session)
-        if test(image):
-            time.sleep(0.2)
-            image = grab(session)
-            assert test(image), f"{what}: the window changed again"
-            return image
-        if time.monotonic() > deadline:
-            sys.exit(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-def close_window(session):
-    """As a window manager closes a window: a WM_DELETE_WINDOW message."""
-    x = xdisplay.Display(session.display)
-    window = x.create_resource_object("window", session.window)
-    protocols = x.intern_atom("WM_PROTOCOLS")
-    delete = x.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event, event_mask=X.NoEventMask)
-    x.flush()
-    x.close()
-
-
 def lamp_rows(image):
     lit, dark = lamps(image)
     return rows(lit), rows(dark)
@@ -143,76 +115,154 @@ def is_state(image, colour):
     return shown == [colour]
 
 
-def check(session, screenshot):
-    session.start_x()
-    session.start_panel()
-    session.start_driver()
+class PanelEndToEndTest(unittest.TestCase):
+    def setUp(self):
+        self.xserver = XServer("1024x600")
+        self.addCleanup(self.xserver.stop)
+        work = tempfile.TemporaryDirectory(prefix="device-panel-e2e-")
+        self.addCleanup(work.cleanup)
+        self.work = work.name
 
-    # The start gives six lines a sink level: 0.5 is not among them.
-    session.call("start")
-    opened = wait_for(session, "the device open and six dark LEDs",
-                              lambda i: lamp_rows(i) == ([], [3, 2, 1]) and is_state(i, OPEN))
-    # The tick writes six lines, 0.5 the first time: 6.5 is never written.
-    session.call("tick")
-    lit_image = wait_for(session, "the LEDs of ports 0 and 1 lit",
-                                 lambda i: lamp_rows(i) == ([4, 2], [1]))
-    lit, unlit = lamps(lit_image)
-    assert unlit == lamps(opened)[1][-1:], "6.5 moved"
+    def show_panel(self, trace):
+        panel = Panel(self.xserver, trace)
+        self.addCleanup(panel.stop)
+        return panel
 
-    session.call("tick")
-    dark_image = wait_for(session, "all seven LEDs dark", lambda i: lamp_rows(i) == ([], [4, 2, 1]))
-    dark = lamps(dark_image)[1]
-    assert dark == lit + unlit, "the LEDs moved"
+    def wait_for(self, panel, what, test):
+        """The first screenshot that passes test, and another once the window has settled."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            image = Image(panel.grab())
+            if test(image):
+                time.sleep(0.2)
+                image = Image(panel.grab())
+                self.assertTrue(test(image), f"{what}: the window changed again")
+                return image
+            if time.monotonic() > deadline:
+                self.fail(f"timed out waiting for {what}")
+            time.sleep(0.05)
 
-    # Above the lowest LED's bottom edge (all ports' rows), only the six lamps differ.
-    assert (lit_image.width, lit_image.height) == (dark_image.width, dark_image.height)
-    # A lamp's middle is found to within a pixel: the box is one wider each way.
-    half = LED_BOX // 2 + 1
-    boxes = [(x - half, y - half, x + half, y + half) for x, y in lit]
-    inside = [0] * len(boxes)
-    led_area_bottom = max(y for _, y in dark) + half
-    for y in range(led_area_bottom):
-        for x in range(lit_image.width):
-            if lit_image.pixel(x, y) == dark_image.pixel(x, y):
+    def assert_differ_in_the_six_leds(self, lit_image, dark_image):
+        lit, unlit = lamps(lit_image)
+        dark = lamps(dark_image)[1]
+        self.assertEqual(dark, lit + unlit, "the LEDs moved")
+        self.assertEqual((lit_image.width, lit_image.height), (dark_image.width, dark_image.height))
+        # Above the lowest LED's bottom edge (all ports' rows), only the six
+        # lamps differ. A lamp's middle is found to within a pixel: the box is
+        # one wider each way.
+        half = LED_BOX // 2 + 1
+        boxes = [(x - half, y - half, x + half, y + half) for x, y in lit]
+        inside = [0] * len(boxes)
+        for y in range(max(y for _, y in dark) + half):
+            for x in range(lit_image.width):
+                if lit_image.pixel(x, y) == dark_image.pixel(x, y):
+                    continue
+                hits = [n for n, b in enumerate(boxes) if b[0] <= x < b[2] and b[1] <= y < b[3]]
+                self.assertTrue(hits, f"pixel ({x},{y}) outside the six LEDs changed with the tick")
+                inside[hits[0]] += 1
+        self.assertTrue(all(n > 100 for n in inside), f"changed pixels per LED: {inside}")
+
+    def assert_closed_and_ends(self, panel):
+        self.wait_for(panel, "the device closed", lambda i: is_state(i, CLOSED))
+        self.assertEqual(panel.close(), 0, "the panel did not end cleanly")
+
+    def test_follows_the_blink_driver(self):
+        # The trace's folder does not exist yet: the panel waits for it.
+        trace = os.path.join(self.work, "trace", "calls.jsonl")
+        panel = self.show_panel(trace)
+        os.makedirs(os.path.dirname(trace))
+        driver = BlinkDriver(trace)
+        self.addCleanup(driver.stop)
+
+        driver.call("start")
+        started = self.wait_for(panel, "the device open and six dark LEDs",
+                                lambda i: lamp_rows(i) == STARTED and is_state(i, OPEN))
+        driver.call("tick")
+        lit_image = self.wait_for(panel, "the LEDs of ports 0 and 1 lit",
+                                  lambda i: lamp_rows(i) == LIT_ROWS)
+        self.assertEqual(lamps(lit_image)[1], lamps(started)[1][-1:], "6.5 moved")
+        driver.call("tick")
+        dark_image = self.wait_for(panel, "all seven LEDs dark",
+                                   lambda i: lamp_rows(i) == DARK_ROWS)
+        self.assert_differ_in_the_six_leds(lit_image, dark_image)
+
+        if SCREENSHOTS:
+            # Three ticks at the LED program's 200 ms, so that all is shown lit.
+            for _ in range(3):
+                time.sleep(0.2)
+                driver.call("tick")
+            self.wait_for(panel, "the LEDs lit again", lambda i: lamp_rows(i) == LIT_ROWS)
+            panel.grab("png:" + os.path.join(SCREENSHOTS, "device-panel.png"))
+
+        driver.call("stop")
+        self.assertEqual(driver.end(), 0)
+        self.assert_closed_and_ends(panel)
+
+    @unittest.skipUnless(os.environ.get("LEDBLINKER"), "ledblinker is not built")
+    def test_beside_ledblinker(self):
+        program = Program(self.xserver)
+        self.addCleanup(program.cleanup)
+        window = self.xserver.wait_for_window("Form1", program.process.pid)
+        panel = self.show_panel(program.trace_path)
+        # Side by side: a window that covers part of another spoils its screenshot.
+        width = Image(panel.grab()).width
+        self.xserver.xdotool("windowmove", "--sync", str(window), str(width + 16), "0")
+        self.wait_for(panel, "no LED before the press", lambda i: lamp_rows(i) == ([], []))
+
+        self.xserver.click(window, *BUTTON_CENTRE)
+        lit_image, dark_image = self.one_tick_apart(panel, program)
+        self.assert_differ_in_the_six_leds(lit_image, dark_image)
+
+        if SCREENSHOTS:
+            self.save_both(panel, window)
+
+        self.xserver.close_window(window)
+        self.assertEqual(program.wait(), 0, program.errors())
+        self.assertEqual(split_run(program.calls())[-1][0], "close")
+        self.assert_closed_and_ends(panel)
+
+    def one_tick_apart(self, panel, program):
+        """Screenshots of the panel after ticks k and k + 1, lit and dark in
+        either order: each taken while the trace held k (or k + 1) whole ticks
+        before and after it, and showing that tick."""
+
+        def ticks():
+            return sum(1 for kind, _ in split_run(program.calls()) if kind == "tick")
+
+        shots = {}
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            before = ticks()
+            image = Image(panel.grab())
+            if before == 0 or ticks() != before:
                 continue
-            hits = [n for n, b in enumerate(boxes) if b[0] <= x < b[2] and b[1] <= y < b[3]]
-            assert hits, f"pixel ({x},{y}) outside the six LEDs changed with the tick"
-            inside[hits[0]] += 1
-    assert all(n > 100 for n in inside), f"changed pixels per LED: {inside}"
+            if lamp_rows(image) != (LIT_ROWS if before % 2 == 1 else DARK_ROWS):
+                continue  # drawn an instant later than the trace was read
+            shots[before] = image
+            if before - 1 in shots:
+                pair = shots[before - 1], image
+                return pair if before % 2 == 0 else pair[::-1]
+        self.fail("no two screenshots one tick apart")
 
-    if screenshot:
-        save_lit(session, screenshot)
-
-    session.call("stop")
-    wait_for(session, "the device closed", lambda i: is_state(i, CLOSED))
-    assert session.end_driver() == 0
-
-    close_window(session)
-    assert session.panel.wait(timeout=TIMEOUT) == 0, "the panel did not end cleanly"
-
-
-def save_lit(session, path):
-    """Three ticks at the LED program's 200 ms, so that all is shown lit."""
-    for _ in range(3):
-        time.sleep(0.2)
-        session.call("tick")
-    wait_for(session, "the LEDs lit again", lambda i: lamp_rows(i) == ([4, 2], [1]))
-    grab(session, "png:" + path)
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--panel", required=True)
-    parser.add_argument("--driver", required=True)
-    parser.add_argument("--sim-dir", required=True)
-    parser.add_argument("--screenshot", help="save the panel with its LEDs lit here (PNG)")
-    args = parser.parse_args()
-    with tempfile.TemporaryDirectory(prefix="device-panel-e2e-") as work, PanelSession(
-        args.panel, args.driver, args.sim_dir, work
-    ) as session:
-        check(session, args.screenshot)
-    print("device panel end-to-end: passed")
+    def save_both(self, panel, window):
+        """Both windows side by side while the LEDs are lit: the panel is
+        grabbed again after the program, to be sure no tick came between."""
+        shots = [os.path.join(self.work, name) for name in ("panel.png", "form.png")]
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            image = Image(panel.grab())
+            if lamp_rows(image) != LIT_ROWS:
+                continue
+            panel.grab(shots[0])
+            self.xserver.screenshot(window, shots[1])
+            if lamp_rows(Image(panel.grab())) == LIT_ROWS:
+                subprocess.run(["convert", shots[0], "(", "-size", "16x1", "xc:#c8c8c8", ")",
+                                shots[1], "-background", "#c8c8c8", "-gravity", "north",
+                                "+append", os.path.join(SCREENSHOTS, "ledblinker-and-panel.png")],
+                               check=True)
+                return
+        self.fail("no screenshot of both windows while the LEDs were lit")
 
 
 if __name__ == "__main__":
-    main()
+    unittest.main()

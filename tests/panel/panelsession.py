@@ -1,70 +1,71 @@
-"""Xvfb, the device panel and the blink driver, started together for the
-panel's end-to-end test and its benchmark, and ended together."""
+"""The device panel and the blink driver, for the panel's end-to-end test and
+its benchmark, in an X server of tests/e2e's xsession."""
 
 import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from xsession import XServer, wait_until  # noqa: E402,F401
+
+PANEL = os.environ.get("DEVICE_PANEL", "device-panel")
+DRIVER = os.environ.get("PANEL_BLINK_DRIVER", "panel_blink_driver")
+SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
 TIMEOUT = 15.0
 
 
-class PanelSession:
-    """An X server of its own, the panel on a trace file in work (whose folder
-    does not exist until the driver starts), and the driver that writes it."""
+class Panel:
+    """device-panel in the X server, on a trace file that need not exist yet."""
 
-    def __init__(self, panel, driver, sim_dir, work):
-        self.panel_program, self.driver_program, self.sim_dir = panel, driver, sim_dir
-        self.trace = os.path.join(work, "trace", "calls.jsonl")
-        self.processes = []
+    def __init__(self, xserver, trace, program=PANEL):
+        env = dict(os.environ, DISPLAY=xserver.display)
+        env.pop("QT_QPA_PLATFORM", None)
+        self.xserver = xserver
+        self.process = subprocess.Popen([program, trace], env=env)
+        self.window = xserver.wait_for_window("Simulated device", self.process.pid, TIMEOUT)
 
-    def __enter__(self):
-        return self
+    def grab(self, out="ppm:-"):
+        """The window's pixels (8-bit PPM), or written to out."""
+        return subprocess.run(["import", "-window", str(self.window), "-depth", "8", out],
+                              env=dict(os.environ, DISPLAY=self.xserver.display),
+                              capture_output=True, check=True, timeout=TIMEOUT).stdout
 
-    def __exit__(self, *exc):
-        for p in reversed(self.processes):
-            if p.poll() is None:
-                p.kill()
-            p.wait()
+    def close(self):
+        """As the window manager closes it; the exit status."""
+        self.xserver.close_window(self.window)
+        return self.process.wait(timeout=TIMEOUT)
 
-    def start_x(self):
-        # -displayfd: the server takes a free display number and tells it.
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-             "1024x768x24"],
-            pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        self.processes.append(xvfb)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            sys.exit("Xvfb did not start")
-        self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display)
-        self.env.pop("QT_QPA_PLATFORM", None)
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
 
-    def start_panel(self):
-        self.panel = subprocess.Popen([self.panel_program, self.trace], env=self.env)
-        self.processes.append(self.panel)
-        found = subprocess.run(
-            ["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Simulated device$"],
-            env=self.env, capture_output=True, text=True, timeout=TIMEOUT, check=True)
-        self.window = int(found.stdout.split()[0])
 
-    def start_driver(self):
-        os.makedirs(os.path.dirname(self.trace))
-        env = dict(os.environ, RAKJOV_SIM_TRACE=self.trace, LD_LIBRARY_PATH=self.sim_dir)
-        self.driver = subprocess.Popen([self.driver_program], env=env, stdin=subprocess.PIPE,
-                                       stdout=subprocess.PIPE, text=True)
-        self.processes.append(self.driver)
+class BlinkDriver:
+    """panel_blink_driver: the real LedBlinker into the simulated library."""
+
+    def __init__(self, trace, program=DRIVER, sim_dir=SIM_DIR):
+        env = dict(os.environ, RAKJOV_SIM_TRACE=trace, LD_LIBRARY_PATH=sim_dir)
+        self.process = subprocess.Popen([program], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, text=True)
 
     def call(self, command):
         """start, tick or stop, once the driver has made its calls."""
-        self.driver.stdin.write(command + "\n")
-        self.driver.stdin.flush()
-        if self.driver.stdout.readline().strip() != "done":
-            sys.exit(f"the blink driver failed at {command}")
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        if self.process.stdout.readline().strip() != "done":
+            raise RuntimeError(f"the blink driver failed at {command}")
 
-    def end_driver(self):
-        self.driver.stdin.close()
-        return self.driver.wait(timeout=TIMEOUT)
+    def end(self):
+        self.process.stdin.close()
+        status = self.process.wait(timeout=TIMEOUT)
+        self.process.stdout.close()
+        return status
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        for pipe in (self.process.stdin, self.process.stdout):
+            pipe.close()
