@@ -17,10 +17,10 @@ namespace panel {
 namespace {
 
 constexpr std::array<const char*, 4> StateNames{
-    "not opened yet",
-    "no device attached",
-    "open",
-    "closed",
+    QT_TRANSLATE_NOOP("panel::DevicePanel", "not opened yet"),
+    QT_TRANSLATE_NOOP("panel::DevicePanel", "no device attached"),
+    QT_TRANSLATE_NOOP("panel::DevicePanel", "open"),
+    QT_TRANSLATE_NOOP("panel::DevicePanel", "closed"),
 };
 
 // Wide enough for the longest texts of the labels that change with every
@@ -92,6 +92,8 @@ DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
     badLines_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     trace_ = valueLabel("trace", this);
     trace_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A long path is cut at the window's edge; the tooltip holds all of it.
+    trace_->setToolTip(follower_->path());
     form->addRow(tr("Device"), deviceState_);
     form->addRow(tr("Last call"), lastCall_);
     form->addRow(tr("Toggle period"), togglePeriod_);
