@@ -62,7 +62,7 @@ def main():
         xserver.click(window, *BUTTON_CENTRE)
 
         def ticks():
-            return [c for kind, c in split_run(program.calls()) if kind == "tick"]
+            return [c for kind, c in split_run(program.calls(), live=True) if kind == "tick"]
 
         wait_until(lambda: len(ticks()) >= 2, timeout=5, what="two ticks")
         cpu_start, wall_start = cpu_ns(program.process.pid), time.monotonic_ns()

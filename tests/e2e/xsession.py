@@ -128,10 +128,11 @@ class Program:
             return f.read()
 
     def calls(self):
+        """The calls traced so far; a line still being written is not one yet."""
         if not os.path.exists(self.trace_path):
             return []
         with open(self.trace_path) as f:
-            return [json.loads(line) for line in f]
+            return [json.loads(line) for line in f if line.endswith("\n")]
 
     def loaded_libraries(self):
         """The device library files mapped into the running program."""
@@ -153,15 +154,19 @@ def signature(call):
     return f"{call['call']}({','.join(args)})"
 
 
-def split_run(calls):
+def split_run(calls, live=False):
     """The trace as a list of ("start"|"tick"|"close", first call) pieces,
-    asserting that starts and ticks are whole and in order."""
+    asserting that starts and ticks are whole and in order. With live, the
+    trace of a running program: its last piece may still be under way, and is
+    left out while what it has so far is right."""
     pieces = []
     i = 0
     while i < len(calls):
         call = calls[i]
         if call["call"] == "InitJovLibraries":
             got = [signature(c) for c in calls[i:i + len(START_CALLS)]]
+            if live and len(got) < len(START_CALLS) and got == START_CALLS[:len(got)]:
+                break
             assert got == START_CALLS, f"broken start sequence at {i}: {got}"
             pieces.append(("start", call))
             i += len(START_CALLS)
@@ -169,6 +174,8 @@ def split_run(calls):
             value = call["value"]
             got = [signature(c) for c in calls[i:i + len(LED_LINES)]]
             want = [f"SetDataBit({p},{b},{value})" for p, b in LED_LINES]
+            if live and len(got) < len(want) and got == want[:len(got)]:
+                break
             assert got == want, f"broken tick at {i}: {got}"
             pieces.append(("tick", call))
             i += len(LED_LINES)

@@ -227,7 +227,7 @@ class PanelEndToEndTest(unittest.TestCase):
         before and after it, and showing that tick."""
 
         def ticks():
-            return sum(1 for kind, _ in split_run(program.calls()) if kind == "tick")
+            return sum(1 for kind, _ in split_run(program.calls(), live=True) if kind == "tick")
 
         shots = {}
         deadline = time.monotonic() + TIMEOUT
