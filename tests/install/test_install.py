@@ -79,7 +79,7 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(result.stdout + result.stderr, "")
 
     def test_ledblinker_sim_blinks_the_simulated_device_and_ends_with_the_window(self):
-        xserver = XServer()
+        xserver = XServer("1280x600")
         self.addCleanup(xserver.stop)
         folder = tempfile.mkdtemp(prefix="ledblinker-install-")
         self.addCleanup(shutil.rmtree, folder, True)
@@ -93,6 +93,8 @@ class InstallTest(unittest.TestCase):
         program = wait_until(lambda: [p for p, n in children(launcher.pid) if n == "ledblinker"],
                              what="ledblinker started by the launcher")[0]
         window = xserver.wait_for_window("Form1", program)
+        # Without a window manager the panel may open on top of the program.
+        xserver.xdotool("windowmove", "--sync", str(window), "900", "0")
         xserver.click(window, *BUTTON_CENTRE)
         time.sleep(1.0)
         started = {n for _, n in children(launcher.pid)}
