@@ -5,9 +5,11 @@
 #include "sim/CallTrace.h"
 #include "sim/SimulatedDevices.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <type_traits>
 
 #if defined(_WIN32)
@@ -25,29 +27,52 @@ namespace {
 sim::SimulatedDevices devices;
 CallTrace trace;
 
-constexpr unsigned DefaultDeviceCount = 1;
-constexpr unsigned MaxDeviceCount = 255;
+constexpr unsigned long DefaultDeviceCount = 1;
+constexpr unsigned long MaxDeviceCount = 255;
+constexpr unsigned long MaxDelayUs = 10'000'000;
 
-// RAKJOV_SIM_DEVICES: how many devices are attached; anything but a whole
-// number up to MaxDeviceCount is reported and the default used.
-unsigned attachedDeviceCount() {
-    const char* text = std::getenv("RAKJOV_SIM_DEVICES");
+// A whole number from 0 to max that the variable holds, or the fallback when it
+// is unset or empty. Anything else is reported on standard error and the
+// fallback used.
+unsigned long setting(const char* name, const char* what, unsigned long max,
+                      unsigned long fallback) {
+    const char* text = std::getenv(name);
     if (!text || !*text) {
-        return DefaultDeviceCount;
+        return fallback;
     }
     char* end = nullptr;
-    const unsigned long count = std::strtoul(text, &end, 10);
-    if (*end != '\0' || text[0] == '-' || count > MaxDeviceCount) {
-        std::fprintf(stderr,
-                     "rakjov simulator: RAKJOV_SIM_DEVICES=%s is not a number of devices from 0 "
-                     "to %u; using %u\n",
-                     text, MaxDeviceCount, DefaultDeviceCount);
-        return DefaultDeviceCount;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (*end != '\0' || text[0] == '-' || value > max) {
+        std::fprintf(stderr, "rakjov simulator: %s=%s is not %s from 0 to %lu; using %lu\n", name,
+                     text, what, max, fallback);
+        return fallback;
     }
-    return static_cast<unsigned>(count);
+    return value;
 }
 
+// RAKJOV_SIM_DEVICES: how many devices are attached, read at the first
+// InitJovLibraries.
+unsigned attachedDeviceCount() {
+    static const auto count = static_cast<unsigned>(
+        setting("RAKJOV_SIM_DEVICES", "a number of devices", MaxDeviceCount, DefaultDeviceCount));
+    return count;
+}
+
+// RAKJOV_SIM_DELAY_US: how long every call takes, read at the first call. A
+// slow device, to show that the program keeps its order when a tick takes
+// longer than the blink period.
+void takeTheCallsTime() {
+    static const std::chrono::microseconds delay(
+        setting("RAKJOV_SIM_DELAY_US", "a delay in microseconds", MaxDelayUs, 0));
+    if (delay.count() > 0) {
+        std::this_thread::sleep_for(delay);
+    }
+}
+
+// The trace line goes out as the call returns, after its delay; its time is
+// the call's entry.
 std::int32_t finish(CallTrace::Line& line, SimResult result) {
+    takeTheCallsTime();
     trace.record(line, result);
     return static_cast<std::int32_t>(result);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -183,10 +184,13 @@ TEST_P(SimulatorDeviceCountTest, OpensWhenADeviceIsAttached) {
     DeviceRef ref;
     testing::internal::CaptureStderr();
     DeviceLibrary::InitJovLibraries();
+    DeviceLibrary::InitJovLibraries();
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(DeviceLibrary::OpenFirstJovDevice(ref), GetParam().openResult);
     if (GetParam().reported) {
         EXPECT_THAT(errors, HasSubstr("RAKJOV_SIM_DEVICES"));
+        EXPECT_EQ(errors.find("RAKJOV_SIM_DEVICES"), errors.rfind("RAKJOV_SIM_DEVICES"))
+            << "reported once: " << errors;
     } else {
         EXPECT_EQ(errors, "");
     }
@@ -201,6 +205,67 @@ INSTANTIATE_TEST_SUITE_P(Counts, SimulatorDeviceCountTest,
                                          DeviceCountCase{"Negative", "-1", Ok, true},
                                          DeviceCountCase{"TooMany", "100000", Ok, true}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// RAKJOV_SIM_DELAY_US, read at the first call: every call then takes at least
+// that long, and its trace line still carries the time of its entry.
+struct DelayCase {
+    const char* name;
+    const char* value;
+    std::chrono::microseconds delay;
+    bool reported;
+};
+
+class SimulatorDelayTest : public testing::TestWithParam<DelayCase> {};
+
+TEST_P(SimulatorDelayTest, EveryCallTakesTheDelay) {
+    using Clock = std::chrono::steady_clock;
+    SimTrace trace;
+    testsupport::setEnvironment("RAKJOV_SIM_DELAY_US", GetParam().value);
+    DeviceRef ref;
+    testing::internal::CaptureStderr();
+    const std::array<std::function<std::int32_t()>, 4> calls{
+        [] { return DeviceLibrary::InitJovLibraries(); },
+        [&ref] { return DeviceLibrary::OpenFirstJovDevice(ref); },
+        [&ref] { return DeviceLibrary::SetDataBit(ref, 0, 5, -1); },
+        [&ref] { return DeviceLibrary::CloseJovDevice(ref); },
+    };
+    Clock::duration shortest = Clock::duration::max();
+    Clock::duration longest{};
+    for (const auto& call : calls) {
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(call(), Ok);
+        const Clock::duration took = Clock::now() - start;
+        shortest = std::min(shortest, took);
+        longest = std::max(longest, took);
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+
+    EXPECT_GE(shortest, GetParam().delay);
+    EXPECT_LT(longest, GetParam().delay + std::chrono::milliseconds(200));
+    const auto traced = trace.calls();
+    ASSERT_EQ(traced.size(), calls.size());
+    for (std::size_t k = 1; k < traced.size(); ++k) {
+        EXPECT_GE(traced[k].tNs - traced[k - 1].tNs,
+                  std::chrono::nanoseconds(GetParam().delay).count());
+    }
+    if (GetParam().reported) {
+        EXPECT_THAT(errors, HasSubstr("RAKJOV_SIM_DELAY_US"));
+        EXPECT_EQ(errors.find("RAKJOV_SIM_DELAY_US"), errors.rfind("RAKJOV_SIM_DELAY_US"))
+            << "reported once: " << errors;
+    } else {
+        EXPECT_EQ(errors, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Delays, SimulatorDelayTest,
+    testing::Values(DelayCase{"Unset", "", std::chrono::microseconds(0), false},
+                    DelayCase{"Zero", "0", std::chrono::microseconds(0), false},
+                    DelayCase{"FiftyMs", "50000", std::chrono::microseconds(50'000), false},
+                    DelayCase{"NotANumber", "slow", std::chrono::microseconds(0), true},
+                    DelayCase{"Negative", "-50000", std::chrono::microseconds(0), true},
+                    DelayCase{"TooLong", "10000001", std::chrono::microseconds(0), true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SimulatorTraceTest, AnUnwritableTraceIsReportedOnceAndTheCallsGoOn) {
     testsupport::setEnvironment("RAKJOV_SIM_TRACE", "/nonexistent-folder/ledblinker.trace");
