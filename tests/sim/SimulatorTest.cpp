@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 using device::DeviceLibrary;
@@ -214,6 +215,10 @@ struct DelayCase {
     std::chrono::microseconds delay;
     bool reported;
 };
+
+void PrintTo(const DelayCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SimulatorDelayTest : public testing::TestWithParam<DelayCase> {};
 
