@@ -7,8 +7,8 @@ import tempfile
 import time
 import unittest
 
-from xsession import (BUTTON_CENTRE, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS, Program,
-                      XServer, signature, split_run, wait_until)
+from xsession import (BUTTON_CENTRE, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
+                      WHOLE_STACKS, Program, XServer, signature, split_run, wait_until)
 
 xserver = None
 
@@ -36,7 +36,7 @@ class FailureTest(unittest.TestCase):
         planted = tempfile.mkdtemp(prefix="ledblinker-planted-")
         self.addCleanup(shutil.rmtree, planted, True)
         shutil.copy(os.path.join(SIM_DIR, "librakjov.so"), planted)
-        self.start(library_dir="", cwd=planted)
+        self.start(library_dir="", cwd=planted, extra_env=WHOLE_STACKS)
 
         xserver.click(self.window, *BUTTON_CENTRE)
         box = self.wait_for_report()

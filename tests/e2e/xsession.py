@@ -3,6 +3,7 @@ and the window manager's close (a WM_DELETE_WINDOW client message)."""
 
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -21,6 +22,11 @@ START_CALLS = [
 ]
 LED_LINES = [(0, 5), (0, 4), (0, 7), (0, 6), (1, 1), (1, 3)]
 BUTTON_CENTRE = (88 + 129 // 2, 48 + 33 // 2)
+SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
+# Whole stacks for a run that throws out of a mouse event: Qt leaks there
+# (tests/lsan.supp), and only a whole stack matches that suppression. Slow, so
+# only for those runs.
+WHOLE_STACKS = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0"}
 
 
 def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
@@ -118,10 +124,16 @@ class Program:
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def wait(self, timeout=10.0):
+        """The exit status, once the program has ended without a sanitizer's
+        report: in the sanitizer build a leak or an error also ends it with
+        status 1, as the run-time error report does."""
         try:
-            return self.process.wait(timeout=timeout)
+            status = self.process.wait(timeout=timeout)
         finally:
             self.stderr.close()
+        reports = SANITIZER_REPORT.findall(self.errors())
+        assert not reports, f"sanitizer report: {self.errors()}"
+        return status
 
     def errors(self):
         with open(self.stderr_path) as f:
