@@ -177,6 +177,11 @@ struct DeviceCountCase {
     bool reported;
 };
 
+// By name: the bytes of a case, which gtest would print, include padding.
+void PrintTo(const DeviceCountCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SimulatorDeviceCountTest : public testing::TestWithParam<DeviceCountCase> {};
 
 TEST_P(SimulatorDeviceCountTest, OpensWhenADeviceIsAttached) {
