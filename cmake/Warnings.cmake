@@ -17,3 +17,9 @@ if(LEDBLINKER_SANITIZE)
                         -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
+
+# The fuzz build (clang): every target carries libFuzzer's coverage, so that
+# the fuzzer sees its way through the simulator.
+if(LEDBLINKER_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

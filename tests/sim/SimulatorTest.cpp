@@ -2,6 +2,7 @@
 
 #include "device/DeviceLibrary.h"
 #include "device/EntryPoints.h"
+#include "support/GuardedRef.h"
 #include "support/LoaderProbe.h"
 #include "support/SimTrace.h"
 
@@ -20,6 +21,7 @@
 using device::DeviceLibrary;
 using device::DeviceRef;
 using testing::HasSubstr;
+using testsupport::GuardedRef;
 using testsupport::SimTrace;
 
 namespace {
@@ -33,25 +35,6 @@ enum SimResult : std::int32_t {
     BadBit = 5,
     BadLevel = 6,
     NullReference = 7,
-};
-
-// A reference with guard bytes either side, to catch any write outside it.
-struct GuardedRef {
-    static constexpr std::byte Guard{0x5c};
-    std::array<std::byte, 64> before;
-    DeviceRef ref;
-    std::array<std::byte, 64> after;
-
-    GuardedRef() {
-        before.fill(Guard);
-        after.fill(Guard);
-    }
-    bool guardsIntact() const {
-        auto intact = [](const auto& bytes) {
-            return std::all_of(bytes.begin(), bytes.end(), [](std::byte b) { return b == Guard; });
-        };
-        return intact(before) && intact(after);
-    }
 };
 
 enum class RefKind { Open, Zero, Garbage, Closed };
