@@ -8,28 +8,17 @@ import time
 import unittest
 
 from xsession import (BUTTON_CENTRE, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
-                      WHOLE_STACKS, Program, XServer, signature, split_run, wait_until)
-
-xserver = None
+                      WHOLE_STACKS, Program, XSessionTest, signature, split_run, wait_until)
 
 
-def setUpModule():
-    global xserver
-    xserver = XServer()
-
-
-def tearDownModule():
-    xserver.stop()
-
-
-class FailureTest(unittest.TestCase):
+class FailureTest(XSessionTest):
     def start(self, **kwargs):
-        self.program = Program(xserver, **kwargs)
+        self.program = Program(self.xserver, **kwargs)
         self.addCleanup(self.program.cleanup)
-        self.window = xserver.wait_for_window("Form1", self.program.process.pid)
+        self.window = self.xserver.wait_for_window("Form1", self.program.process.pid)
 
     def wait_for_report(self):
-        return xserver.wait_for_window("ledblinker", self.program.process.pid)
+        return self.xserver.wait_for_window("ledblinker", self.program.process.pid)
 
     def test_no_library_reports_at_the_press_and_ends_with_status_1(self):
         # A copy in the current directory must not be picked up.
@@ -38,7 +27,7 @@ class FailureTest(unittest.TestCase):
         shutil.copy(os.path.join(SIM_DIR, "librakjov.so"), planted)
         self.start(library_dir="", cwd=planted, extra_env=WHOLE_STACKS)
 
-        xserver.click(self.window, *BUTTON_CENTRE)
+        self.xserver.click(self.window, *BUTTON_CENTRE)
         box = self.wait_for_report()
         self.assertIsNone(self.program.process.poll(), "the program waits for the report")
         self.assertEqual(self.program.loaded_libraries(), [])
@@ -46,13 +35,13 @@ class FailureTest(unittest.TestCase):
         self.assertIn("ledblinker: run-time error: cannot load device library librakjov.so", errors)
         self.assertIn("cannot open shared object file", errors)
 
-        xserver.key(box, "Return")
+        self.xserver.key(box, "Return")
         self.assertEqual(self.program.wait(), 1)
         self.assertEqual(self.program.calls(), [])
 
     def test_missing_entry_point_reports_at_the_first_tick(self):
         self.start(library_dir=SIM_WITHOUT_SETDATABIT_DIR)
-        xserver.click(self.window, *BUTTON_CENTRE)
+        self.xserver.click(self.window, *BUTTON_CENTRE)
         box = self.wait_for_report()
         errors = self.program.errors()
         self.assertIn("ledblinker: run-time error: entry point SetDataBit not found", errors)
@@ -61,15 +50,15 @@ class FailureTest(unittest.TestCase):
 
         time.sleep(0.5)  # no further tick while the report is up
         self.assertEqual(self.program.errors().count("run-time error"), 1)
-        xserver.key(box, "Escape")
+        self.xserver.key(box, "Escape")
         self.assertEqual(self.program.wait(), 1)
         self.assertEqual([signature(c) for c in self.program.calls()], START_CALLS)
 
     def test_no_device_blinks_on_and_closes_with_status_0(self):
         self.start(extra_env={"RAKJOV_SIM_DEVICES": "0"})
-        xserver.click(self.window, *BUTTON_CENTRE)
+        self.xserver.click(self.window, *BUTTON_CENTRE)
         time.sleep(0.7)
-        xserver.close_window(self.window)
+        self.xserver.close_window(self.window)
         self.assertEqual(self.program.wait(), 0, self.program.errors())
         calls = self.program.calls()
         pieces = split_run(calls)

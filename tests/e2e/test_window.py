@@ -3,31 +3,20 @@
 import time
 import unittest
 
-from xsession import BUTTON_CENTRE, Program, XServer, split_run, wait_until
-
-xserver = None
+from xsession import BUTTON_CENTRE, Program, XSessionTest, split_run, wait_until
 
 
-def setUpModule():
-    global xserver
-    xserver = XServer()
-
-
-def tearDownModule():
-    xserver.stop()
-
-
-class WindowTest(unittest.TestCase):
+class WindowTest(XSessionTest):
     def setUp(self):
-        self.program = Program(xserver)
+        self.program = Program(self.xserver)
         self.addCleanup(self.program.cleanup)
-        self.window = xserver.wait_for_window("Form1", self.program.process.pid)
+        self.window = self.xserver.wait_for_window("Form1", self.program.process.pid)
 
     def press(self):
-        xserver.click(self.window, *BUTTON_CENTRE)
+        self.xserver.click(self.window, *BUTTON_CENTRE)
 
     def close_and_wait(self):
-        xserver.close_window(self.window)
+        self.xserver.close_window(self.window)
         status = self.program.wait()
         self.assertEqual(status, 0, self.program.errors())
 
@@ -89,8 +78,8 @@ class WindowTest(unittest.TestCase):
             self.assertAlmostEqual((b - a) / 1e6, 200, delta=30)
 
     def test_click_beside_the_button_does_nothing(self):
-        xserver.click(self.window, 20, 20)
-        xserver.click(self.window, 88 + 129 + 3, 48 + 16)
+        self.xserver.click(self.window, 20, 20)
+        self.xserver.click(self.window, 88 + 129 + 3, 48 + 16)
         time.sleep(0.5)
         self.assertEqual(self.program.calls(), [])
         self.assertEqual(self.program.loaded_libraries(), [])

@@ -1,6 +1,7 @@
 """The real program in a real X server: Xvfb, xdotool for the mouse and keys,
 and the window manager's close (a WM_DELETE_WINDOW client message)."""
 
+import hashlib
 import json
 import os
 import re
@@ -9,6 +10,7 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 
 from Xlib import X, display, protocol
 
@@ -78,17 +80,55 @@ class XServer:
         return wait_until(lambda: self.find_windows(title, pid), timeout,
                           what=f"window {title}")[0]
 
-    def click(self, window, x, y):
+    def click(self, window, x, y, times=1, delay_ms=20):
         # From outside the window, so that it sees the pointer enter as it
         # would from a hand on the mouse.
         self.xdotool("mousemove", "639", "479", "mousemove", "--window", str(window), str(x),
-                     str(y), "click", "1")
+                     str(y), "click", "--repeat", str(times), "--delay", str(delay_ms), "1")
 
-    def key(self, window, name):
+    def key(self, window, name, times=1, delay_ms=20):
         # Typed on the keyboard into the focused window: a key sent to one
         # window alone may lose its release when the press closes it, and a
         # key left down repeats into the next window.
-        self.xdotool("windowfocus", "--sync", str(window), "key", name)
+        self.xdotool("windowfocus", "--sync", str(window), "key", "--delay", str(delay_ms),
+                     *[name] * times)
+
+    def image(self, window):
+        """What the screen shows of the window, as raw pixels."""
+        w = self.xlib.create_resource_object("window", window)
+        geometry = w.get_geometry()
+        return w.get_image(0, 0, geometry.width, geometry.height, X.ZPixmap, 0xffffffff).data
+
+    def pixels(self, window):
+        """A digest of what the screen shows of the window."""
+        return hashlib.sha1(self.image(window)).hexdigest()
+
+    def wait_until_drawn(self, window, timeout=10.0):
+        """The window's look, as a digest, once its program has drawn it: more
+        than one colour, and steady."""
+        def drawn():
+            image = self.image(window)
+            time.sleep(0.1)
+            colours = {image[k:k + 4] for k in range(0, len(image), 4)}
+            steady = len(colours) > 1 and self.image(window) == image
+            return steady and hashlib.sha1(image).hexdigest()
+        return wait_until(drawn, timeout, what="the window drawn")
+
+    def cover(self, window):
+        """Maps a black window of the server's own over the window, as another
+        program's window would lie over it; destroy() takes it away, and what
+        it covered is only drawn again by the window's own program."""
+        w = self.xlib.create_resource_object("window", window)
+        geometry = w.get_geometry()
+        origin = w.translate_coords(self.xlib.screen().root, 0, 0)
+        screen = self.xlib.screen()
+        cover = screen.root.create_window(-origin.x, -origin.y, geometry.width, geometry.height, 0,
+                                          screen.root_depth, X.InputOutput, X.CopyFromParent,
+                                          background_pixel=screen.black_pixel,
+                                          override_redirect=True)
+        cover.map()
+        self.xlib.sync()
+        return cover
 
     def close_window(self, window):
         """What a window manager sends when the user closes a window."""
@@ -103,6 +143,20 @@ class XServer:
     def screenshot(self, window, path):
         subprocess.run(["import", "-window", str(window), path],
                        env=dict(os.environ, DISPLAY=self.display), check=True)
+
+
+class XSessionTest(unittest.TestCase):
+    """Test cases that share one Xvfb, started for their class."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.xserver = XServer()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xserver.stop()
+        super().tearDownClass()
 
 
 class Program:
@@ -197,3 +251,27 @@ def split_run(calls, live=False):
         else:
             raise AssertionError(f"unexpected call {signature(call)}")
     return pieces
+
+
+def wait_inside_a_tick(program, after_ticks, timeout=10.0):
+    """With a slow device: waits until the program is inside the tick that
+    follows after_ticks whole ones (its first SetDataBit has returned, the last
+    not yet begun), and returns that tick's number from 0."""
+    def inside():
+        data = sum(1 for c in program.calls() if c["call"] == "SetDataBit")
+        return data >= after_ticks * len(LED_LINES) and data % len(LED_LINES) in (1, 2, 3, 4)
+    wait_until(inside, timeout, step=0.005, what="a tick under way")
+    return sum(1 for c in program.calls() if c["call"] == "SetDataBit") // len(LED_LINES)
+
+
+def assert_closed_after_the_tick(calls, tick, call_ns=0):
+    """The tick under way when the close came ran whole; at most one more tick,
+    already due, ran before the unload; then one CloseJovDevice, and nothing
+    after it."""
+    pieces = split_run(calls)
+    kinds = [kind for kind, _ in pieces]
+    assert kinds.count("close") == 1 and kinds[-1] == "close", kinds
+    ticks = kinds.count("tick")
+    assert tick + 1 <= ticks <= tick + 2, f"tick {tick} under way, {ticks} ticks ran"
+    last_data = [c for c in calls if c["call"] == "SetDataBit"][-1]
+    assert calls[-1]["t_ns"] >= last_data["t_ns"] + call_ns, "the close came inside a tick"

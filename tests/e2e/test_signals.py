@@ -1,0 +1,80 @@
+"""ledblinker in Xvfb ended by SIGINT (Ctrl-C in its terminal) or SIGTERM: the
+same end as closing the window, whatever it was doing."""
+
+import signal
+import time
+import unittest
+
+from xsession import (BUTTON_CENTRE, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS, Program,
+                      XSessionTest, assert_closed_after_the_tick, signature, split_run,
+                      wait_inside_a_tick, wait_until)
+
+SLOW_CALL_MS = 50
+
+
+def ticks(program):
+    return sum(1 for c in program.calls() if c["call"] == "SetDataBit") // 6
+
+
+# (name, signals sent, what the program is doing when they come)
+CASES = [
+    ("SIGINT while idle", [signal.SIGINT], "idle"),
+    ("SIGTERM while idle", [signal.SIGTERM], "idle"),
+    ("SIGINT while blinking", [signal.SIGINT], "blinking"),
+    ("SIGTERM while blinking", [signal.SIGTERM], "blinking"),
+    ("SIGINT during a slow tick", [signal.SIGINT], "slow tick"),
+    ("SIGTERM during a slow tick", [signal.SIGTERM], "slow tick"),
+    ("SIGINT, SIGTERM, SIGINT during a slow tick",
+     [signal.SIGINT, signal.SIGTERM, signal.SIGINT], "slow tick"),
+]
+
+
+class SignalTest(XSessionTest):
+    def test_a_signal_ends_the_program_as_closing_the_window_does(self):
+        for name, signals, doing in CASES:
+            with self.subTest(name):
+                self.check(signals, doing)
+
+    def check(self, signals, doing):
+        slow = {"RAKJOV_SIM_DELAY_US": str(SLOW_CALL_MS * 1000)} if doing == "slow tick" else {}
+        program = Program(self.xserver, extra_env=slow)
+        self.addCleanup(program.cleanup)
+        window = self.xserver.wait_for_window("Form1", program.process.pid)
+        tick = None
+        if doing == "idle":
+            time.sleep(0.3)
+        else:
+            self.xserver.click(window, *BUTTON_CENTRE)
+            if doing == "blinking":
+                wait_until(lambda: ticks(program) >= 3, what="three ticks")
+            else:
+                tick = wait_inside_a_tick(program, after_ticks=2)
+        for sent in signals:
+            program.process.send_signal(sent)
+
+        self.assertEqual(program.wait(), 0, program.errors())
+        calls = program.calls()
+        if doing == "idle":
+            self.assertEqual([c["call"] for c in calls], ["CloseJovDevice"])
+            self.assertTrue(calls[0]["ref_zero"])
+        elif doing == "blinking":
+            kinds = [kind for kind, _ in split_run(calls)]
+            self.assertEqual(kinds, ["start"] + ["tick"] * (len(kinds) - 2) + ["close"])
+            self.assertGreaterEqual(kinds.count("tick"), 3)
+        else:
+            assert_closed_after_the_tick(calls, tick, SLOW_CALL_MS * 1_000_000)
+
+    def test_a_signal_during_the_error_report_ends_it_as_dismissing_it_does(self):
+        program = Program(self.xserver, library_dir=SIM_WITHOUT_SETDATABIT_DIR)
+        self.addCleanup(program.cleanup)
+        window = self.xserver.wait_for_window("Form1", program.process.pid)
+        self.xserver.click(window, *BUTTON_CENTRE)
+        self.xserver.wait_for_window("ledblinker", program.process.pid)
+        program.process.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual([signature(c) for c in program.calls()], START_CALLS)
+        self.assertEqual(program.errors().count("run-time error"), 1, program.errors())
+
+
+if __name__ == "__main__":
+    unittest.main()
