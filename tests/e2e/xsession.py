@@ -162,7 +162,8 @@ class XSessionTest(unittest.TestCase):
 class Program:
     """ledblinker started against a simulator folder (or none) with a trace."""
 
-    def __init__(self, xserver, library_dir=SIM_DIR, cwd=None, extra_env=None):
+    def __init__(self, xserver, library_dir=SIM_DIR, cwd=None, extra_env=None,
+                 command=(PROGRAM,)):
         self.folder = tempfile.mkdtemp(prefix="ledblinker-e2e-")
         self.trace_path = os.path.join(self.folder, "calls.trace")
         env = {k: v for k, v in os.environ.items()
@@ -174,7 +175,7 @@ class Program:
         env.update(extra_env or {})
         self.stderr_path = os.path.join(self.folder, "stderr")
         self.stderr = open(self.stderr_path, "w")
-        self.process = subprocess.Popen([PROGRAM], env=env, cwd=cwd or self.folder,
+        self.process = subprocess.Popen(list(command), env=env, cwd=cwd or self.folder,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def wait(self, timeout=10.0):
