@@ -260,9 +260,9 @@ def wait_inside_a_tick(program, after_ticks, timeout=10.0):
     not yet begun), and returns that tick's number from 0."""
     def inside():
         data = sum(1 for c in program.calls() if c["call"] == "SetDataBit")
-        return data >= after_ticks * len(LED_LINES) and data % len(LED_LINES) in (1, 2, 3, 4)
-    wait_until(inside, timeout, step=0.005, what="a tick under way")
-    return sum(1 for c in program.calls() if c["call"] == "SetDataBit") // len(LED_LINES)
+        under_way = data >= after_ticks * len(LED_LINES) and data % len(LED_LINES) in (1, 2, 3, 4)
+        return under_way and [data // len(LED_LINES)]
+    return wait_until(inside, timeout, step=0.005, what="a tick under way")[0]
 
 
 def assert_closed_after_the_tick(calls, tick, call_ns=0):

@@ -5,6 +5,7 @@
 
 #include "device/DeviceRef.h"
 #include "device/EntryPoints.h"
+#include "sim/SimResult.h"
 #include "support/GuardedRef.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -39,7 +40,7 @@ static_assert(std::is_same_v<decltype(&CloseJovDevice), device::CloseJovDeviceFn
 
 namespace {
 
-constexpr std::int32_t HighestResult = 7; // null reference
+constexpr auto HighestResult = static_cast<std::int32_t>(sim::SimResult::NullReference);
 
 enum class Step : std::uint8_t {
     Init,
