@@ -48,8 +48,8 @@ std::int64_t threadCpuNs() {
 }
 
 void print(const Series& s) {
-    std::string line = "{\"clock\":\"" + s.name + "\",\"origin\":" + std::to_string(s.origin) +
-                       ",\"ticks\":[";
+    std::string line =
+        "{\"clock\":\"" + s.name + "\",\"origin\":" + std::to_string(s.origin) + ",\"ticks\":[";
     for (std::size_t i = 0; i < s.ticks.size(); ++i) {
         if (i > 0) {
             line += ',';

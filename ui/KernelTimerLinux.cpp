@@ -17,8 +17,8 @@ timespec toTimespec(std::chrono::nanoseconds ns) {
             static_cast<long>(ns.count() % NsPerSecond)};
 }
 
-void settime(int fd, int flags, const itimerspec& spec) {
-    if (timerfd_settime(fd, flags, &spec, nullptr) != 0) {
+void settime(int fd, int flags, const itimerspec& setting) {
+    if (timerfd_settime(fd, flags, &setting, nullptr) != 0) {
         throw std::system_error(errno, std::generic_category(), "timerfd_settime");
     }
 }
