@@ -8,14 +8,12 @@ import time
 import unittest
 
 from xsession import (BUTTON_CENTRE, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
-                      WHOLE_STACKS, Program, XSessionTest, signature, split_run, wait_until)
+                      XSessionTest, signature, split_run, wait_until)
 
 
 class FailureTest(XSessionTest):
     def start(self, **kwargs):
-        self.program = Program(self.xserver, **kwargs)
-        self.addCleanup(self.program.cleanup)
-        self.window = self.xserver.wait_for_window("Form1", self.program.process.pid)
+        self.program, self.window = self.start_program(**kwargs)
 
     def wait_for_report(self):
         return self.xserver.wait_for_window("ledblinker", self.program.process.pid)
@@ -25,7 +23,7 @@ class FailureTest(XSessionTest):
         planted = tempfile.mkdtemp(prefix="ledblinker-planted-")
         self.addCleanup(shutil.rmtree, planted, True)
         shutil.copy(os.path.join(SIM_DIR, "librakjov.so"), planted)
-        self.start(library_dir="", cwd=planted, extra_env=WHOLE_STACKS)
+        self.start(library_dir="", cwd=planted)
 
         self.xserver.click(self.window, *BUTTON_CENTRE)
         box = self.wait_for_report()

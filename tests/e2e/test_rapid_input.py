@@ -4,7 +4,7 @@ Space on the focused button, while it blinks."""
 import time
 import unittest
 
-from xsession import BUTTON_CENTRE, Program, XSessionTest, split_run, wait_until
+from xsession import BUTTON_CENTRE, XSessionTest, split_run, wait_until
 
 PRESSES = 100
 DELAY_MS = 20
@@ -22,9 +22,7 @@ class RapidInputTest(XSessionTest):
                 self.check_presses(press_many)
 
     def check_presses(self, press_many):
-        program = Program(self.xserver)
-        self.addCleanup(program.cleanup)
-        window = self.xserver.wait_for_window("Form1", program.process.pid)
+        program, window = self.start_program()
 
         # The burst begins right after the first tick has written -1, so a
         # start that reset the LED state would show as a second -1.

@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from xsession import (BUTTON_CENTRE, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS, Program,
+from xsession import (BUTTON_CENTRE, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
                       XSessionTest, assert_closed_after_the_tick, signature, split_run,
                       wait_inside_a_tick, wait_until)
 
@@ -37,9 +37,7 @@ class SignalTest(XSessionTest):
 
     def check(self, signals, doing):
         slow = {"RAKJOV_SIM_DELAY_US": str(SLOW_CALL_MS * 1000)} if doing == "slow tick" else {}
-        program = Program(self.xserver, extra_env=slow)
-        self.addCleanup(program.cleanup)
-        window = self.xserver.wait_for_window("Form1", program.process.pid)
+        program, window = self.start_program(extra_env=slow)
         tick = None
         if doing == "idle":
             time.sleep(0.3)
@@ -65,9 +63,7 @@ class SignalTest(XSessionTest):
             assert_closed_after_the_tick(calls, tick, SLOW_CALL_MS * 1_000_000)
 
     def test_a_signal_during_the_error_report_ends_it_as_dismissing_it_does(self):
-        program = Program(self.xserver, library_dir=SIM_WITHOUT_SETDATABIT_DIR)
-        self.addCleanup(program.cleanup)
-        window = self.xserver.wait_for_window("Form1", program.process.pid)
+        program, window = self.start_program(library_dir=SIM_WITHOUT_SETDATABIT_DIR)
         self.xserver.click(window, *BUTTON_CENTRE)
         self.xserver.wait_for_window("ledblinker", program.process.pid)
         program.process.send_signal(signal.SIGTERM)

@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from xsession import (LED_LINES, Program, XSessionTest, assert_closed_after_the_tick, split_run,
+from xsession import (LED_LINES, XSessionTest, assert_closed_after_the_tick, split_run,
                       wait_inside_a_tick, wait_until)
 
 CALL_MS = 50
@@ -15,9 +15,8 @@ TICK_NS = len(LED_LINES) * CALL_NS
 
 class SlowDeviceTest(XSessionTest):
     def setUp(self):
-        self.program = Program(self.xserver, extra_env={"RAKJOV_SIM_DELAY_US": str(CALL_MS * 1000)})
-        self.addCleanup(self.program.cleanup)
-        self.window = self.xserver.wait_for_window("Form1", self.program.process.pid)
+        slow = {"RAKJOV_SIM_DELAY_US": str(CALL_MS * 1000)}
+        self.program, self.window = self.start_program(extra_env=slow)
 
     def press(self):
         # Space on the focused button: the pointer stays off the window, so

@@ -3,14 +3,12 @@
 import time
 import unittest
 
-from xsession import BUTTON_CENTRE, Program, XSessionTest, split_run, wait_until
+from xsession import BUTTON_CENTRE, XSessionTest, split_run, wait_until
 
 
 class WindowTest(XSessionTest):
     def setUp(self):
-        self.program = Program(self.xserver)
-        self.addCleanup(self.program.cleanup)
-        self.window = self.xserver.wait_for_window("Form1", self.program.process.pid)
+        self.program, self.window = self.start_program()
 
     def press(self):
         self.xserver.click(self.window, *BUTTON_CENTRE)

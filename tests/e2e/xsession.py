@@ -25,10 +25,6 @@ START_CALLS = [
 LED_LINES = [(0, 5), (0, 4), (0, 7), (0, 6), (1, 1), (1, 3)]
 BUTTON_CENTRE = (88 + 129 // 2, 48 + 33 // 2)
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
-# Whole stacks for a run that throws out of a mouse event: Qt leaks there
-# (tests/lsan.supp), and only a whole stack matches that suppression. Slow, so
-# only for those runs.
-WHOLE_STACKS = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":fast_unwind_on_malloc=0"}
 
 
 def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
@@ -157,6 +153,16 @@ class XSessionTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.xserver.stop()
         super().tearDownClass()
+
+    def start_program(self, **kwargs):
+        """ledblinker (Program's arguments), ended with the test, and its window
+        once drawn: from then on its event loop runs and takes input at once,
+        however long the start took."""
+        program = Program(self.xserver, **kwargs)
+        self.addCleanup(program.cleanup)
+        window = self.xserver.wait_for_window("Form1", program.process.pid)
+        self.xserver.wait_until_drawn(window)
+        return program, window
 
 
 class Program:
