@@ -2,7 +2,7 @@
 // from the moment it is armed, one tick after a stall, re-armed by a new
 // interval. Bounds are loose; the precision is measured by a benchmark.
 
-#include "ui/BlinkClock.h"
+#include "ui/qt/BlinkClock.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // SIGINT and SIGTERM close the window as the user does, through the real
 // event loop and the real simulated library.
 
-#include "ui/CloseOnSignal.h"
+#include "ui/qt/CloseOnSignal.h"
 #include "support/SimTrace.h"
-#include "ui/Form1.h"
+#include "ui/qt/Form1.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // The window against the real simulated library, in Qt's offscreen platform.
 
-#include "ui/Form1.h"
+#include "ui/qt/Form1.h"
 #include "support/SimTrace.h"
-#include "ui/BlinkClock.h"
+#include "ui/qt/BlinkClock.h"
 
 #include <QApplication>
 #include <QPushButton>

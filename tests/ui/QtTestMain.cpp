@@ -1,7 +1,7 @@
 // GoogleTest with a QApplication on Qt's offscreen platform, so the widgets and
 // the event loop are real while no display is needed.
 
-#include "ui/ErrorReportingApplication.h"
+#include "ui/qt/ErrorReportingApplication.h"
 
 #include <gtest/gtest.h>
 

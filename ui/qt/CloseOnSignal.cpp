@@ -1,4 +1,4 @@
-#include "ui/CloseOnSignal.h"
+#include "ui/qt/CloseOnSignal.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

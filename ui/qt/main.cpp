@@ -1,8 +1,8 @@
-#include "ui/ErrorReportingApplication.h"
-#include "ui/Form1.h"
+#include "ui/qt/ErrorReportingApplication.h"
+#include "ui/qt/Form1.h"
 
 #if defined(Q_OS_UNIX)
-#include "ui/CloseOnSignal.h"
+#include "ui/qt/CloseOnSignal.h"
 #endif
 
 // The program takes no command line: Qt is given the program name only.

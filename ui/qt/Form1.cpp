@@ -1,7 +1,7 @@
-#include "ui/Form1.h"
+#include "ui/qt/Form1.h"
 
 #include "blinker/LedChannels.h"
-#include "ui/BlinkClock.h"
+#include "ui/qt/BlinkClock.h"
 
 #include <QCloseEvent>
 #include <QIcon>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#if defined(__linux__) || defined(_WIN32)
+#if defined(__linux__)
 #define LEDBLINKER_KERNEL_TIMER 1
 class KernelTimer;
 #else

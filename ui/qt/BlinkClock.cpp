@@ -1,14 +1,10 @@
-#include "ui/BlinkClock.h"
+#include "ui/qt/BlinkClock.h"
 
 #include <chrono>
 
 #if defined(LEDBLINKER_KERNEL_TIMER)
 #include "ui/KernelTimer.h"
-#if defined(_WIN32)
-#include <QWinEventNotifier>
-#else
 #include <QSocketNotifier>
-#endif
 #else
 #include <QTimer>
 #endif
@@ -18,13 +14,8 @@
 // The event loop watches the kernel timer's handle; the notifier is our child.
 BlinkClock::BlinkClock(QObject* parent)
     : QObject(parent), kernelTimer_(std::make_unique<KernelTimer>()) {
-#if defined(_WIN32)
-    auto* notifier = new QWinEventNotifier(kernelTimer_->handle(), this);
-    connect(notifier, &QWinEventNotifier::activated, this, &BlinkClock::onExpired);
-#else
     auto* notifier = new QSocketNotifier(kernelTimer_->handle(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &BlinkClock::onExpired);
-#endif
 }
 
 void BlinkClock::arm() {

@@ -1,4 +1,4 @@
-#include "ui/ErrorReportingApplication.h"
+#include "ui/qt/ErrorReportingApplication.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -12,7 +12,6 @@ bool isInputOrTick(QEvent::Type type) {
     switch (type) {
     case QEvent::Timer:
     case QEvent::SockAct:
-    case QEvent::WinEventAct:
     case QEvent::MetaCall:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
