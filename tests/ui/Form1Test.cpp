@@ -198,6 +198,19 @@ TEST_F(Form1Test, ASecondCloseDoesNotCloseTheDeviceAgain) {
     EXPECT_EQ(trace.calls().size(), 1U);
 }
 
+// A press or tick still queued when the window closed reaches nothing.
+TEST_F(Form1Test, AfterTheCloseNoPressOrTickReachesTheDevice) {
+    click();
+    form.close();
+    const auto before = trace.signatures();
+    button()->click();
+    emit timer()->Timer();
+    QTest::qWait(300);
+    EXPECT_EQ(trace.signatures(), before);
+    EXPECT_EQ(before.back(), "CloseJovDevice()");
+    EXPECT_FALSE(timer()->isEnabled());
+}
+
 TEST_F(Form1Test, TwoPressesStartTwiceAndTheBlinkingGoesOn) {
     click();
     QTest::qWait(300);

@@ -25,14 +25,21 @@ Form1::Form1(QWidget* parent)
 }
 
 // The period is set before the timer is switched on, so the first tick comes
-// one full period after the press.
+// one full period after the press. After the unload nothing reaches the
+// blinker: a press or tick still queued when the window closed is dropped.
 void Form1::Command1_Click() {
+    if (unloaded_) {
+        return;
+    }
     blinker_.Start();
     Timer1->setInterval(blinker::BlinkPeriodMs);
     Timer1->setEnabled(true);
 }
 
 void Form1::Timer1_Timer() {
+    if (unloaded_) {
+        return;
+    }
     blinker_.Tick();
 }
 
