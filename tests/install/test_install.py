@@ -1,14 +1,17 @@
 """The installed program: cmake --install into a temporary prefix, then
 ledblinker-sim run from there in Xvfb, pressed, blinking and closed."""
 
+import fnmatch
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
@@ -16,6 +19,30 @@ from xsession import BUTTON_CENTRE, XServer, split_run, wait_until  # noqa: E402
 
 BUILD_DIR = os.environ["LEDBLINKER_BUILD_DIR"]
 SOURCE_DIR = os.environ["LEDBLINKER_SOURCE_DIR"]
+VERSION = os.environ["LEDBLINKER_VERSION"]
+
+
+def desktop_entry(path):
+    """The keys of a desktop entry's main group."""
+    keys = {}
+    with open(path) as f:
+        for line in f:
+            if "=" in line and not line.startswith("#"):
+                key, value = line.rstrip("\n").split("=", 1)
+                keys.setdefault(key, value)
+    return keys
+
+
+def readme_install_list(readme):
+    """The paths of the README's list of what an install installs: the
+    indented block after the line "installs", one path (or glob) a line."""
+    block = readme.split("\ninstalls\n\n", 1)[1]
+    paths = []
+    for line in block.splitlines():
+        if not line.startswith("    "):
+            break
+        paths.append(line.split()[0])
+    return paths
 
 
 def children(pid):
@@ -72,11 +99,53 @@ class InstallTest(unittest.TestCase):
         self.assertNotIn("RPATH", dynamic)
         self.assertNotIn("RUNPATH", dynamic)
 
-    def test_the_desktop_entry_is_valid(self):
-        entry = self.installed("share/applications/ledblinker.desktop")
-        result = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    def test_the_desktop_entries_are_valid_and_start_their_programs(self):
+        for name, title, program in (("ledblinker", "LED Blinker", "ledblinker"),
+                                     ("ledblinker-sim", "LED blinker (simulated device)",
+                                      "ledblinker-sim")):
+            with self.subTest(entry=name):
+                entry = self.installed(f"share/applications/{name}.desktop")
+                result = subprocess.run(["desktop-file-validate", entry], capture_output=True,
+                                        text=True)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertEqual(result.stdout + result.stderr, "")
+                keys = desktop_entry(entry)
+                self.assertEqual((keys["Name"], keys["Exec"], keys["Icon"]),
+                                 (title, program, "ledblinker"))
+                self.assertTrue(os.access(self.installed(f"bin/{program}"), os.X_OK))
+
+    def test_the_metainfo_is_valid_and_shows_the_readmes_screenshots(self):
+        folder = self.installed("share/metainfo")
+        [name] = os.listdir(folder)
+        result = subprocess.run(["appstreamcli", "validate", "--no-net", "--no-color",
+                                 os.path.join(folder, name)], capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertEqual(result.stdout + result.stderr, "")
+        self.assertNotRegex(result.stdout, r"(?m)^[EW]: ", result.stdout)
+        component = ElementTree.parse(os.path.join(folder, name)).getroot()
+        self.assertEqual(name, component.findtext("id") + ".metainfo.xml")
+        self.assertEqual([e.text for e in component.iter("launchable")],
+                         ["ledblinker.desktop", "ledblinker-sim.desktop"])
+        for launchable in component.iter("launchable"):
+            self.assertTrue(os.path.exists(self.installed("share/applications/" + launchable.text)))
+        self.assertEqual(component.find("releases/release").get("version"), VERSION)
+        # The same images, in the same order, as the README; each is installed.
+        with open(os.path.join(SOURCE_DIR, "README.md")) as f:
+            shown = re.findall(r"!\[[^]]*\]\((docs/[^)]+)\)", f.read())
+        images = [e.text for e in component.iter("image")]
+        self.assertEqual([image.split("/", 3)[3] for image in images], shown)
+        for image in shown:
+            self.assertTrue(os.path.exists(self.installed("share/doc/ledblinker/" + image)))
+
+    def test_the_readmes_install_list_is_what_is_installed(self):
+        with open(os.path.join(SOURCE_DIR, "README.md")) as f:
+            readme = f.read()
+        listed = readme_install_list(readme)
+        installed = set()
+        for root, _, files in os.walk(self.prefix):
+            installed.update(os.path.relpath(os.path.join(root, n), self.prefix) for n in files)
+        unlisted = {p for p in installed if not any(fnmatch.fnmatchcase(p, e) for e in listed)}
+        missing = [e for e in listed if not any(fnmatch.fnmatchcase(p, e) for p in installed)]
+        self.assertEqual((sorted(unlisted), missing), ([], []))
 
     def test_ledblinker_sim_blinks_the_simulated_device_and_ends_with_the_window(self):
         xserver = XServer("1280x600")
