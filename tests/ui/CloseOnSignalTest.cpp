@@ -1,5 +1,6 @@
-// SIGINT and SIGTERM close the window as the user does, through the real
-// event loop and the real simulated library.
+// SIGHUP, SIGINT and SIGTERM close the window as the user does, through the
+// real event loop and the real simulated library; a second one ends the
+// program at once.
 
 #include "ui/qt/CloseOnSignal.h"
 #include "support/SimTrace.h"
@@ -9,10 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,7 +37,7 @@ std::vector<std::string> callNames(const SimTrace& trace) {
 
 struct SignalCase {
     const char* name;
-    std::vector<int> raised;
+    int signal;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* out) {
@@ -42,8 +46,7 @@ void PrintTo(const SignalCase& c, std::ostream* out) {
 
 class CloseOnSignalTest : public testing::TestWithParam<SignalCase> {};
 
-// However many signals arrive, the window unloads once: one close of the
-// device, no tick after it.
+// The window unloads once: one close of the device, no tick after it.
 TEST_P(CloseOnSignalTest, ClosesTheWindowOnceWhileItBlinks) {
     SimTrace trace;
     CloseOnSignal closeOnSignal;
@@ -53,9 +56,7 @@ TEST_P(CloseOnSignalTest, ClosesTheWindowOnceWhileItBlinks) {
     QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
     QTest::qWait(300);
 
-    for (int signal : GetParam().raised) {
-        ASSERT_EQ(std::raise(signal), 0);
-    }
+    ASSERT_EQ(std::raise(GetParam().signal), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 2000);
     QTest::qWait(500);
 
@@ -67,25 +68,86 @@ TEST_P(CloseOnSignalTest, ClosesTheWindowOnceWhileItBlinks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CloseOnSignalTest,
-                         testing::Values(SignalCase{"Interrupt", {SIGINT}},
-                                         SignalCase{"Terminate", {SIGTERM}},
-                                         SignalCase{"Several", {SIGINT, SIGTERM, SIGINT}}),
+                         testing::Values(SignalCase{"Hangup", SIGHUP},
+                                         SignalCase{"Interrupt", SIGINT},
+                                         SignalCase{"Terminate", SIGTERM}),
                          [](const auto& param) { return std::string(param.param.name); });
+
+struct SecondSignalCase {
+    const char* name;
+    int first;
+    int second;
+};
+
+void PrintTo(const SecondSignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SecondSignalTest : public testing::TestWithParam<SecondSignalCase> {};
+
+// The first signal is still waiting for the event loop, as when the device
+// library hangs inside a call: the second ends the program with 128 + its
+// number, and the device gets no call.
+TEST_P(SecondSignalTest, EndsTheProgramAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SecondSignalCase& c = GetParam();
+    EXPECT_EXIT(
+        {
+            SimTrace trace;
+            CloseOnSignal closeOnSignal;
+            Form1 form;
+            std::raise(c.first);
+            std::raise(c.second);
+            std::fprintf(stderr, "still running\n");
+            std::exit(0);
+        },
+        testing::ExitedWithCode(128 + c.second), testing::Not(testing::HasSubstr("still")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SecondSignalTest,
+    testing::Values(SecondSignalCase{"InterruptTwice", SIGINT, SIGINT},
+                    SecondSignalCase{"TerminateThenInterrupt", SIGTERM, SIGINT},
+                    SecondSignalCase{"InterruptThenTerminate", SIGINT, SIGTERM},
+                    SecondSignalCase{"HangupTwice", SIGHUP, SIGHUP}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A signal ignored when the program starts stays ignored, as nohup and
+// shells expect of their background jobs.
+TEST(CloseOnSignalLifeTest, ASignalIgnoredAtTheStartStaysIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &before), 0);
+    {
+        CloseOnSignal closeOnSignal;
+        struct sigaction during {};
+        sigaction(SIGINT, nullptr, &during);
+        EXPECT_EQ(during.sa_handler, SIG_IGN);
+        sigaction(SIGTERM, nullptr, &during);
+        EXPECT_NE(during.sa_handler, SIG_IGN);
+        EXPECT_NE(during.sa_handler, SIG_DFL);
+    }
+    sigaction(SIGINT, &before, nullptr);
+}
 
 TEST(CloseOnSignalLifeTest, ThePreviousHandlersComeBack) {
     struct sigaction own {};
     own.sa_handler = ignoreSignal;
     sigemptyset(&own.sa_mask);
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
         ASSERT_EQ(sigaction(signal, &own, nullptr), 0);
     }
     {
         CloseOnSignal closeOnSignal;
-        struct sigaction during {};
-        sigaction(SIGTERM, nullptr, &during);
-        EXPECT_NE(during.sa_handler, ignoreSignal);
+        for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+            struct sigaction during {};
+            sigaction(signal, nullptr, &during);
+            EXPECT_NE(during.sa_handler, ignoreSignal) << signal;
+        }
     }
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
         struct sigaction after {};
         sigaction(signal, nullptr, &after);
         EXPECT_EQ(after.sa_handler, ignoreSignal) << signal;

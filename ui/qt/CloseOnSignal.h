@@ -8,11 +8,14 @@
 
 class QSocketNotifier;
 
-// SIGINT and SIGTERM (Ctrl-C in the terminal, or kill) end the program the way
-// closing its window does: the window unloads, so the device gets its close,
-// and the program ends with status 0. A signal handler may not call Qt, so the
-// handler only writes to a pipe; the event loop watches the pipe and closes the
-// windows from there. POSIX only. The previous handlers come back when it goes.
+// SIGHUP, SIGINT and SIGTERM (the terminal closed, Ctrl-C in it, or kill) end
+// the program the way closing its window does: the window unloads, so the
+// device gets its close, and the program ends with status 0. A second one,
+// while the first waits for the event loop, ends the program at once with
+// status 128 + the signal. A signal ignored at the start stays ignored. A
+// signal handler may not call Qt, so the handler only writes to a pipe; the
+// event loop watches the pipe and closes the windows from there. POSIX only.
+// The previous handlers come back when it goes.
 class CloseOnSignal : public QObject {
     Q_OBJECT
 
@@ -26,5 +29,5 @@ private:
 
     std::array<int, 2> pipe_{-1, -1}; // read end, write end
     QSocketNotifier* notifier_;
-    std::array<struct sigaction, 2> previous_{};
+    std::array<struct sigaction, 3> previous_{};
 };
