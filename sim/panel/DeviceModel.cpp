@@ -3,6 +3,8 @@
 #include "sim/SimResult.h"
 
 #include <algorithm>
+#include <limits>
+#include <variant>
 
 namespace panel {
 
@@ -19,13 +21,17 @@ bool is(int result, sim::SimResult expected) {
 } // namespace
 
 void DeviceModel::feed(QByteArrayView line) {
-    const std::optional<TraceCall> call = TraceCall::parse(line);
-    if (!call) {
+    const TraceLine parsed = parseTraceLine(line);
+    if (const auto* call = std::get_if<TraceCall>(&parsed)) {
+        apply(*call);
+    } else if (const auto* lost = std::get_if<LostLines>(&parsed)) {
+        notTraced_ = lost->count > std::numeric_limits<std::int64_t>::max() - notTraced_
+                         ? std::numeric_limits<std::int64_t>::max()
+                         : notTraced_ + lost->count;
+    } else {
         ++badLines_;
         lastBadLine_ = line.first(std::min(line.size(), BadLineShown)).toByteArray();
-        return;
     }
-    apply(*call);
 }
 
 void DeviceModel::apply(const TraceCall& call) {

@@ -57,6 +57,8 @@ public:
     // The time between the last two toggles of the line that toggled last.
     std::optional<std::int64_t> togglePeriodNs() const { return togglePeriodNs_; }
     int badLines() const { return badLines_; }
+    // The calls the simulator could not write to the trace, as it says.
+    std::int64_t notTraced() const { return notTraced_; }
     const QByteArray& lastBadLine() const { return lastBadLine_; }
 
 private:
@@ -69,6 +71,7 @@ private:
     std::optional<TraceCall> lastCall_;
     std::optional<std::int64_t> togglePeriodNs_;
     int badLines_ = 0;
+    std::int64_t notTraced_ = 0;
     QByteArray lastBadLine_;
 };
 

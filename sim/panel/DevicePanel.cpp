@@ -7,10 +7,16 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
 
 namespace panel {
 
@@ -28,7 +34,12 @@ constexpr std::array<const char*, 4> StateNames{
 // does not make the window lay itself out again, which would cost a tick far
 // more than its drawing.
 const char* const WidestCall = "SetDataBit 0.5 value -32768 → 3 reference not open";
-const char* const WidestPeriod = "9999999.9 ms";
+// Each unit's widest, as rounding may give it.
+constexpr std::array<std::int64_t, 3> WidestPeriods{-9'999'999'999, -999'999'999'999'999,
+                                                    std::numeric_limits<std::int64_t>::min()};
+// A bar beside the trace's path while it is caught up with.
+const char* const WidestProgress = "100 % of 999.9 MiB";
+constexpr int ProgressSteps = 1000;
 
 constexpr char NoValue[] = "—";
 // Set apart from the levels, for a line that the trace never gave one.
@@ -38,15 +49,39 @@ QString lineName(int port, int bit) {
     return QStringLiteral("%1.%2").arg(port).arg(bit);
 }
 
+// Plain text, whatever the trace puts in it: a label would take markup as rich
+// text, and draw it at any size.
 QLabel* valueLabel(const char* name, QWidget* parent) {
     auto* label = new QLabel(NoValue, parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-void fixSize(QLabel* label, const char* widest) {
-    label->setFixedSize(label->fontMetrics().horizontalAdvance(QString::fromUtf8(widest)),
-                        label->sizeHint().height());
+// A tooltip is rich text whenever it looks like markup; this one never is.
+QString plainToolTip(const QString& text) {
+    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
+}
+
+void fixSize(QLabel* label, std::initializer_list<QString> widest) {
+    int width = 0;
+    for (const QString& text : widest) {
+        width = std::max(width, label->fontMetrics().horizontalAdvance(text));
+    }
+    label->setFixedSize(width, label->sizeHint().height());
+}
+
+// In the unit that keeps it short: ms below 10 s, s below a million seconds,
+// hours beyond (the longest a trace's clock can give is 2562047.8 h).
+QString period(std::int64_t ns) {
+    const double n = static_cast<double>(ns);
+    if (std::abs(n) < 10e9) {
+        return DevicePanel::tr("%1 ms").arg(n / 1e6, 0, 'f', 1);
+    }
+    if (std::abs(n) < 1e15) {
+        return DevicePanel::tr("%1 s").arg(n / 1e9, 0, 'f', 1);
+    }
+    return DevicePanel::tr("%1 h").arg(n / 3.6e12, 0, 'f', 1);
 }
 
 } // namespace
@@ -85,20 +120,36 @@ DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
     deviceState_->setContentsMargins(8, 2, 8, 2);
     deviceState_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     lastCall_ = valueLabel("lastCall", this);
-    fixSize(lastCall_, WidestCall);
+    fixSize(lastCall_, {QString::fromUtf8(WidestCall)});
     togglePeriod_ = valueLabel("togglePeriod", this);
-    fixSize(togglePeriod_, WidestPeriod);
+    fixSize(togglePeriod_,
+            {period(WidestPeriods[0]), period(WidestPeriods[1]), period(WidestPeriods[2])});
+    // A long bad line or path is cut at the window's edge; the tooltip holds
+    // all of it.
     badLines_ = valueLabel("badLines", this);
     badLines_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    notTraced_ = valueLabel("notTraced", this);
     trace_ = valueLabel("trace", this);
     trace_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // A long path is cut at the window's edge; the tooltip holds all of it.
-    trace_->setToolTip(follower_->path());
+    trace_->setToolTip(plainToolTip(follower_->path()));
+    // Of the row's height, so that showing it moves nothing.
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("progress");
+    progress_->setRange(0, ProgressSteps);
+    progress_->setFixedSize(
+        progress_->fontMetrics().horizontalAdvance(QString::fromUtf8(WidestProgress)) + 24,
+        trace_->sizeHint().height());
+    progress_->hide();
+    auto* traceRow = new QHBoxLayout;
+    traceRow->setSpacing(8);
+    traceRow->addWidget(progress_);
+    traceRow->addWidget(trace_);
     form->addRow(tr("Device"), deviceState_);
     form->addRow(tr("Last call"), lastCall_);
     form->addRow(tr("Toggle period"), togglePeriod_);
     form->addRow(tr("Bad lines"), badLines_);
-    form->addRow(tr("Trace"), trace_);
+    form->addRow(tr("Calls not traced"), notTraced_);
+    form->addRow(tr("Trace"), traceRow);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     layout->addLayout(form);
     layout->addStretch();
@@ -175,10 +226,14 @@ void DevicePanel::read(const QList<QByteArray>& lines) {
     showStatus();
 }
 
+// A new trace: drawn afresh, in a window fitted to it again.
 void DevicePanel::restart() {
     model_.reset();
     showLines(DeviceModel::LineSet().set());
     showStatus();
+    if (isWindow() && isVisible()) {
+        adjustSize();
+    }
 }
 
 // Only the lines that changed are looked at: a tick touches six cells and the
@@ -214,17 +269,37 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
 void DevicePanel::showStatus() {
     showDeviceState();
     lastCall_->setText(model_.lastCall() ? model_.lastCall()->describe() : NoValue);
-    togglePeriod_->setText(
-        model_.togglePeriodNs()
-            ? tr("%1 ms").arg(static_cast<double>(*model_.togglePeriodNs()) / 1e6, 0, 'f', 1)
-            : NoValue);
-    badLines_->setText(model_.badLines() == 0 ? QStringLiteral("0")
-                                              : tr("%1, the last: %2")
-                                                    .arg(model_.badLines())
-                                                    .arg(QString::fromUtf8(model_.lastBadLine())));
-    trace_->setText(follower_->isFollowing()
-                        ? follower_->path()
-                        : tr("%1 (waiting for the file)").arg(follower_->path()));
+    togglePeriod_->setText(model_.togglePeriodNs() ? period(*model_.togglePeriodNs()) : NoValue);
+    if (model_.badLines() != shownBadLines_) {
+        shownBadLines_ = model_.badLines();
+        const QString last = QString::fromUtf8(model_.lastBadLine());
+        badLines_->setText(shownBadLines_ == 0
+                               ? QStringLiteral("0")
+                               : tr("%1, the last: %2").arg(shownBadLines_).arg(last));
+        badLines_->setToolTip(shownBadLines_ == 0 ? QString() : plainToolTip(last));
+    }
+    notTraced_->setText(QString::number(model_.notTraced()));
+    showTrace();
+}
+
+// The path, and why it is not followed or how far it has been read.
+void DevicePanel::showTrace() {
+    const QString& path = follower_->path();
+    if (follower_->isFollowing()) {
+        trace_->setText(path);
+    } else if (follower_->whyNotFollowing().isEmpty()) {
+        trace_->setText(tr("%1 (waiting for the file)").arg(path));
+    } else {
+        trace_->setText(tr("%1 (%2)").arg(path, follower_->whyNotFollowing()));
+    }
+    const bool catchingUp = follower_->isCatchingUp();
+    if (catchingUp) {
+        const auto steps = static_cast<double>(ProgressSteps);
+        progress_->setValue(static_cast<int>(steps * static_cast<double>(follower_->offset()) /
+                                             static_cast<double>(follower_->size())));
+        progress_->setFormat(tr("%p % of %1").arg(locale().formattedDataSize(follower_->size())));
+    }
+    progress_->setVisible(catchingUp);
 }
 
 // A coloured badge; its style is set only when the state changes.

@@ -11,6 +11,7 @@
 
 class QFrame;
 class QLabel;
+class QProgressBar;
 
 namespace panel {
 
@@ -19,12 +20,15 @@ class TraceFollower;
 
 // The simulated device's face: every output line the trace has touched, by
 // port, as an LED with its name and sink level; the device's state, the last
-// call, the measured toggle period and the lines that were not calls. It draws
-// what its DeviceModel holds, and the model is fed by a TraceFollower.
+// call, the measured toggle period, the lines that were not calls and the calls
+// that were not traced. It draws what its DeviceModel holds, and the model is
+// fed by a TraceFollower. Every text that comes from the trace is shown as
+// plain text: anyone can write the file.
 //
 // Children carry object names for those who look at the window from outside:
 // "led-P.B", "name-P.B" and "sink-P.B" for line B of port P, "port-P",
-// "deviceState", "lastCall", "togglePeriod", "badLines" and "trace".
+// "deviceState", "lastCall", "togglePeriod", "badLines", "notTraced", "trace"
+// and "progress" (shown while a long trace is caught up with).
 class DevicePanel : public QWidget {
     Q_OBJECT
 
@@ -53,6 +57,7 @@ private:
     void showLines(const DeviceModel::LineSet& changed);
     void showStatus();
     void showDeviceState();
+    void showTrace();
 
     DeviceModel model_;
     TraceFollower* follower_ = nullptr;
@@ -63,8 +68,11 @@ private:
     QLabel* lastCall_ = nullptr;
     QLabel* togglePeriod_ = nullptr;
     QLabel* badLines_ = nullptr;
+    QLabel* notTraced_ = nullptr;
     QLabel* trace_ = nullptr;
+    QProgressBar* progress_ = nullptr;
     int shownState_ = -1;
+    int shownBadLines_ = -1;
 };
 
 } // namespace panel

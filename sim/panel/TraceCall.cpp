@@ -74,32 +74,27 @@ QString text(std::string_view s) {
 
 } // namespace
 
-std::optional<TraceCall> TraceCall::parse(QByteArrayView line) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject object = document.object();
-    const CallInfo* known = findCall(object.value(QLatin1StringView("call")).toString());
+namespace {
+
+std::optional<TraceCall> callOf(const QJsonObject& object, const CallInfo& known) {
     const auto tNs = integer(object, "t_ns", 0, std::numeric_limits<std::int64_t>::max());
     const auto result = small(object, "result", std::numeric_limits<std::int32_t>::min(),
                               std::numeric_limits<std::int32_t>::max());
-    if (!known || !tNs || !result) {
+    if (!tNs || !result) {
         return std::nullopt;
     }
     TraceCall call;
     call.tNs = *tNs;
-    call.call = known->call;
+    call.call = known.call;
     call.result = *result;
-    if (known->takesLine) {
+    if (known.takesLine) {
         // The library takes bytes for port, bit and level, and a 16-bit value.
         call.port = small(object, "port", 0, 255);
         call.bit = small(object, "bit", 0, 255);
         if (call.call == Call::SetISink) {
-            call.level = small(object, known->amount, 0, 255);
+            call.level = small(object, known.amount, 0, 255);
         } else {
-            call.value = small(object, known->amount, std::numeric_limits<std::int16_t>::min(),
+            call.value = small(object, known.amount, std::numeric_limits<std::int16_t>::min(),
                                std::numeric_limits<std::int16_t>::max());
         }
         if (!call.port || !call.bit || !(call.level || call.value)) {
@@ -107,6 +102,31 @@ std::optional<TraceCall> TraceCall::parse(QByteArrayView line) {
         }
     }
     return call;
+}
+
+} // namespace
+
+TraceLine parseTraceLine(QByteArrayView line) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return {};
+    }
+    const QJsonObject object = document.object();
+    constexpr std::int64_t Most = std::numeric_limits<std::int64_t>::max();
+    if (!object.contains(QLatin1StringView("call"))) {
+        const auto lost = integer(object, "lost_lines", 0, Most);
+        if (lost && integer(object, "t_ns", 0, Most)) {
+            return LostLines{*lost};
+        }
+        return {};
+    }
+    if (const CallInfo* known = findCall(object.value(QLatin1StringView("call")).toString())) {
+        if (auto call = callOf(object, *known)) {
+            return *call;
+        }
+    }
+    return {};
 }
 
 QString TraceCall::describe() const {

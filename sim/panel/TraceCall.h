@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <variant>
 
 namespace panel {
 
@@ -22,12 +23,19 @@ struct TraceCall {
     std::optional<int> value;
     int result = 0;
 
-    // The call of one line (without its newline), or nothing when the line is
-    // not a well-formed call: not JSON, an unknown call, a missing argument.
-    static std::optional<TraceCall> parse(QByteArrayView line);
-
     // "SetDataBit 0.5 value -1 → 0 ok", as the panel shows the last call.
     QString describe() const;
 };
+
+// The line the simulator writes once it can write again after some lines
+// could not be written: how many were lost.
+struct LostLines {
+    std::int64_t count = 0;
+};
+
+// One line of the trace (without its newline): a call, lost lines, or neither
+// when it is not well formed (not JSON, an unknown call, a missing argument).
+using TraceLine = std::variant<std::monostate, TraceCall, LostLines>;
+TraceLine parseTraceLine(QByteArrayView line);
 
 } // namespace panel

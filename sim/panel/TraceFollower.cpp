@@ -2,20 +2,38 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
-#if defined(Q_OS_UNIX)
+#include <fcntl.h>
 #include <sys/stat.h>
-#endif
+#include <unistd.h>
 
 namespace panel {
 
 namespace {
 
 constexpr qint64 ReadChunk = qint64{64} * 1024;
+// What is read and handed on before the event loop runs again: a long trace
+// costs this much memory at a time, and the window is drawn between slices.
+constexpr qint64 SliceBytes = qint64{1024} * 1024;
 // Far beyond any trace line; a longer one is cut here, so that a file of
 // garbage without newlines cannot fill the memory.
 constexpr qsizetype MaxLineLength = qsizetype{64} * 1024;
+// Enough of the first line to tell one trace from another: its time.
+constexpr qsizetype FirstLineKept = 256;
+
+QString reason(int error) {
+    if (error == EACCES || error == EPERM) {
+        return TraceFollower::tr("permission denied");
+    }
+    QString text = QString::fromLocal8Bit(std::strerror(error));
+    if (!text.isEmpty()) {
+        text[0] = text[0].toLower();
+    }
+    return text;
+}
 
 } // namespace
 
@@ -26,17 +44,26 @@ TraceFollower::TraceFollower(const QString& path, QObject* parent)
     // as one wake-up and one read.
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TraceFollower::check);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TraceFollower::check);
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this, &TraceFollower::check);
 }
 
 void TraceFollower::start() {
-    check();
+    // From the event loop: the window is shown before anything is read.
+    nextSlice_.start();
 }
 
-#if defined(Q_OS_UNIX)
-
-std::optional<TraceFollower::FileId> TraceFollower::idOnDisk(const QString& path) {
+// The file at the path, if it is one that can be followed; otherwise says why
+// not (nothing while it does not exist).
+std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
+        setWhyNot(errno == ENOENT ? QString() : reason(errno));
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setWhyNot(S_ISDIR(st.st_mode) ? tr("is a directory") : tr("not a regular file"));
         return std::nullopt;
     }
     return FileId{st.st_dev, st.st_ino};
@@ -44,33 +71,16 @@ std::optional<TraceFollower::FileId> TraceFollower::idOnDisk(const QString& path
 
 std::optional<TraceFollower::FileId> TraceFollower::idOfOpenFile() const {
     struct stat st {};
-    if (::fstat(file_.handle(), &st) != 0) {
+    if (::fstat(file_.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
     return FileId{st.st_dev, st.st_ino};
 }
-
-#else
-
-// Without inodes a file is known by its creation time.
-std::optional<TraceFollower::FileId> TraceFollower::idOnDisk(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        return std::nullopt;
-    }
-    return FileId{0, static_cast<std::uint64_t>(info.birthTime().toMSecsSinceEpoch())};
-}
-
-std::optional<TraceFollower::FileId> TraceFollower::idOfOpenFile() const {
-    return idOnDisk(path_);
-}
-
-#endif
 
 // Every wake-up comes here: whatever changed, the file on disk is compared with
 // the one being read.
 void TraceFollower::check() {
-    const std::optional<FileId> onDisk = idOnDisk(path_);
+    const std::optional<FileId> onDisk = idOnDisk();
     if (file_.isOpen() && onDisk != fileId_) {
         closeFile(); // removed or replaced: what is there now is another trace
     }
@@ -81,22 +91,38 @@ void TraceFollower::check() {
         }
         return;
     }
-    if (file_.size() < offset_) {
-        offset_ = 0;
-        pending_.clear();
-        skippingLongLine_ = false;
-        emit restarted();
+    size_ = file_.size();
+    // Cut, or written again from the start (as cp does): the same file, but
+    // another trace.
+    if (size_ < offset_ || !startsAsBefore()) {
+        restartFromTheTop();
     }
-    readAppended();
+    readSlice();
 }
 
 bool TraceFollower::openFile() {
-    file_.setFileName(path_);
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    // Never blocks: a FIFO put in the file's place after the look is refused
+    // by the look at what was opened.
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        setWhyNot(reason(errno));
+        return false;
+    }
+    if (!file_.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        setWhyNot(file_.errorString());
         return false;
     }
     fileId_ = idOfOpenFile();
+    if (!fileId_) {
+        file_.close();
+        setWhyNot(tr("not a regular file"));
+        return false;
+    }
+    setWhyNot({});
     offset_ = 0;
+    firstLine_.clear();
     pending_.clear();
     skippingLongLine_ = false;
     // The watch follows the file it was set on, so a new file needs a new one.
@@ -113,21 +139,47 @@ bool TraceFollower::openFile() {
 void TraceFollower::closeFile() {
     file_.close();
     fileId_.reset();
+    size_ = offset_ = 0;
     if (watcher_.files().contains(path_)) {
         watcher_.removePath(path_);
     }
     emit followingChanged(false);
 }
 
-void TraceFollower::readAppended() {
+// Whether the file still begins with the first line read from it.
+bool TraceFollower::startsAsBefore() {
+    if (firstLine_.isEmpty()) {
+        return true;
+    }
+    return file_.seek(0) && file_.read(firstLine_.size()) == firstLine_;
+}
+
+void TraceFollower::restartFromTheTop() {
+    offset_ = 0;
+    firstLine_.clear();
+    pending_.clear();
+    skippingLongLine_ = false;
+    emit restarted();
+}
+
+// One slice from where the last read ended; while more is left, the next
+// slice is read from the event loop, after what waits there.
+void TraceFollower::readSlice() {
     if (!file_.seek(offset_)) {
         return;
     }
     QList<QByteArray> lines;
-    // Up to the end as it is now; what is appended meanwhile wakes it again.
-    for (QByteArray chunk; !(chunk = file_.read(ReadChunk)).isEmpty();) {
+    qint64 sliceRead = 0;
+    bool atEnd = false;
+    while (sliceRead < SliceBytes) {
+        const QByteArray chunk = file_.read(ReadChunk);
+        if (chunk.isEmpty()) {
+            atEnd = true;
+            break;
+        }
+        keepFirstLine(chunk);
         offset_ += chunk.size();
-        bytesRead_ += chunk.size();
+        sliceRead += chunk.size();
         qsizetype from = 0;
         for (qsizetype end; (end = chunk.indexOf('\n', from)) >= 0; from = end + 1) {
             if (std::exchange(skippingLongLine_, false)) {
@@ -144,17 +196,36 @@ void TraceFollower::readAppended() {
             skippingLongLine_ = true;
         }
         if (chunk.size() < ReadChunk) {
+            atEnd = true;
             break;
         }
     }
-    if (!lines.isEmpty()) {
+    // Up to the end as it was at the look; what is appended meanwhile wakes
+    // it again.
+    size_ = atEnd ? offset_ : std::max(size_, offset_);
+    if (!atEnd && offset_ < size_) {
+        nextSlice_.start();
+    }
+    if (sliceRead > 0) {
+        bytesRead_ += sliceRead;
         emit linesRead(lines);
     }
 }
 
+// The file's first bytes, up to its first newline, as they are read.
+void TraceFollower::keepFirstLine(QByteArrayView chunk) {
+    if (offset_ != firstLine_.size() || firstLine_.endsWith('\n') ||
+        firstLine_.size() >= FirstLineKept) {
+        return;
+    }
+    const qsizetype newline = chunk.indexOf('\n');
+    const qsizetype wanted = newline >= 0 ? newline + 1 : chunk.size();
+    firstLine_ += chunk.first(std::min(wanted, FirstLineKept - firstLine_.size()));
+}
+
 // The trace's folder, or while that does not exist the nearest one above it:
-// its changes tell when the file appears, is replaced or goes away. Says
-// whether that is another folder than before.
+// its changes tell when the file appears, is replaced, goes away or may be
+// read. Says whether that is another folder than before.
 bool TraceFollower::watchNearestFolder() {
     QString folder = QFileInfo(path_).absolutePath();
     while (!QFileInfo(folder).isDir()) {
@@ -173,6 +244,13 @@ bool TraceFollower::watchNearestFolder() {
     watchedFolder_ = folder;
     watcher_.addPath(folder);
     return true;
+}
+
+void TraceFollower::setWhyNot(const QString& why) {
+    if (why != whyNot_) {
+        whyNot_ = why;
+        emit followingChanged(isFollowing());
+    }
 }
 
 } // namespace panel

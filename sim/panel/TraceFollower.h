@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -13,10 +14,15 @@
 namespace panel {
 
 // Follows a trace file that another process appends to, and hands on each
-// complete line once. It is woken by the file system (inotify on Linux), never
-// by a timer, and reads only what was appended since its last read. A torn last
-// line is held until its newline arrives. A file that is replaced, removed or
-// truncated restarts the trace: restarted(), then its lines from the start.
+// complete line once. It is woken by the file system (inotify on Linux), and
+// reads only what was appended since its last read. A torn last line is held
+// until its newline arrives. A file that is replaced, removed or truncated, or
+// whose first line is no longer the one read, restarts the trace: restarted(),
+// then its lines from the start.
+//
+// It reads a slice at a time, in bounded memory, and goes back to the event
+// loop between slices, so that a long trace is caught up with while the
+// window is drawn. The first look comes from the event loop, after start().
 // The file need not exist yet: its folder, or the nearest existing one above
 // it, is watched until it appears.
 class TraceFollower : public QObject {
@@ -24,18 +30,26 @@ class TraceFollower : public QObject {
 
 public:
     explicit TraceFollower(const QString& path, QObject* parent = nullptr);
-    // The first look at the file; from then on the file system wakes it.
+    // Asks for the first look at the file; from then on the file system wakes it.
     void start();
 
     const QString& path() const { return path_; }
     bool isFollowing() const { return file_.isOpen(); }
+    // Why the file cannot be followed now ("is a directory"), or empty while
+    // it does not exist (or while it is followed).
+    const QString& whyNotFollowing() const { return whyNot_; }
     // Every byte read from any file since the start, to show what was read.
     std::int64_t bytesRead() const { return bytesRead_; }
+    // How far into the file it has read, of the size it last saw.
+    std::int64_t offset() const { return offset_; }
+    std::int64_t size() const { return size_; }
+    bool isCatchingUp() const { return isFollowing() && offset_ < size_; }
 
 signals:
     void restarted();
+    // After every read that got bytes: the complete lines among them, if any.
     void linesRead(const QList<QByteArray>& lines);
-    // The file appeared or went away.
+    // The file appeared or went away, or why it cannot be read changed.
     void followingChanged(bool following);
 
 private:
@@ -44,23 +58,31 @@ private:
         std::uint64_t inode = 0;
         bool operator==(const FileId&) const = default;
     };
-    static std::optional<FileId> idOnDisk(const QString& path);
+    std::optional<FileId> idOnDisk();
     std::optional<FileId> idOfOpenFile() const;
 
     void check();
     bool openFile();
     void closeFile();
-    void readAppended();
+    bool startsAsBefore();
+    void restartFromTheTop();
+    void readSlice();
+    void keepFirstLine(QByteArrayView chunk);
     bool watchNearestFolder();
+    void setWhyNot(const QString& why);
 
     QString path_;
     QFileSystemWatcher watcher_;
     QString watchedFolder_;
+    QTimer nextSlice_;
     QFile file_;
     std::optional<FileId> fileId_;
+    QString whyNot_;
     std::int64_t offset_ = 0;
+    std::int64_t size_ = 0;
     std::int64_t bytesRead_ = 0;
-    QByteArray pending_; // a torn last line
+    QByteArray firstLine_; // as read so far, with its newline once read
+    QByteArray pending_;   // a torn last line
     bool skippingLongLine_ = false;
 };
 

@@ -6,14 +6,19 @@
 #include "sim/panel/LedIndicator.h"
 #include "sim/panel/TraceFollower.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
+#include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,11 +26,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using panel::DevicePanel;
 using panel::LedIndicator;
@@ -364,10 +374,13 @@ enum class Restart {
     TruncatedToNothing,
     OverwrittenShorter,
     ReplacedByRename,
-    RemovedAndMadeAgain
+    RemovedAndMadeAgain,
+    TruncatedAndWrittenLonger,
+    CopiedOverByALongerFile,
 };
-constexpr const char* RestartNames[] = {"TruncatedToNothing", "OverwrittenShorter",
-                                        "ReplacedByRename", "RemovedAndMadeAgain"};
+constexpr const char* RestartNames[] = {"TruncatedToNothing",        "OverwrittenShorter",
+                                        "ReplacedByRename",          "RemovedAndMadeAgain",
+                                        "TruncatedAndWrittenLonger", "CopiedOverByALongerFile"};
 
 void PrintTo(Restart r, std::ostream* os) {
     *os << RestartNames[static_cast<int>(r)];
@@ -404,7 +417,33 @@ protected:
             ASSERT_TRUE(QFile::remove(path));
             append(calls);
             break;
+        case Restart::TruncatedAndWrittenLonger: {
+            // The same file, longer than before, and never read in between.
+            const std::string longer = longerThanTheTrace(calls);
+            ASSERT_TRUE(QFile::resize(path, 0));
+            append(longer);
+            break;
         }
+        case Restart::CopiedOverByALongerFile: {
+            const QString other = dir.filePath("other.jsonl");
+            const std::string longer = longerThanTheTrace(calls);
+            append(longer, other);
+            ASSERT_EQ(QProcess::execute("cp", {other, path}), 0);
+            break;
+        }
+        }
+    }
+
+    // The calls, then the last one again (which changes nothing) until the
+    // whole is longer than the trace is now.
+    std::string longerThanTheTrace(const std::string& calls) const {
+        const auto size = static_cast<std::size_t>(QFileInfo(path).size());
+        const std::string last = calls.substr(calls.rfind('\n', calls.size() - 2) + 1);
+        std::string longer = calls;
+        while (longer.size() <= size) {
+            longer += last;
+        }
+        return longer;
     }
 };
 
@@ -414,7 +453,8 @@ TEST_P(RestartTest, ATraceThatStartsAgainIsDrawnAfresh) {
     waitUntilRead();
     ASSERT_EQ(drawnLeds().size(), 7U);
 
-    restartWith(init() + open() + sink(3, 3, 9) + data(3, 3, -1));
+    // A new trace starts at another time than the old one.
+    restartWith(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1));
     waitUntilRead();
     EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
     EXPECT_EQ(shownSink("3.3"), "sink 9");
@@ -432,7 +472,9 @@ TEST_P(RestartTest, ATraceThatStartsAgainIsDrawnAfresh) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, RestartTest,
                          testing::Values(Restart::TruncatedToNothing, Restart::OverwrittenShorter,
-                                         Restart::ReplacedByRename, Restart::RemovedAndMadeAgain),
+                                         Restart::ReplacedByRename, Restart::RemovedAndMadeAgain,
+                                         Restart::TruncatedAndWrittenLonger,
+                                         Restart::CopiedOverByALongerFile),
                          [](const testing::TestParamInfo<Restart>& param) {
                              return std::string(RestartNames[static_cast<int>(param.param)]);
                          });
@@ -481,6 +523,257 @@ TEST_F(DevicePanelTest, ReadsOnlyWhatWasAppended) {
         EXPECT_EQ(follower().bytesRead(), written);
         EXPECT_THAT(drawnLeds(), ElementsAreArray(value == 0 ? AllDark : AllLit));
     }
+}
+
+// Markup that Qt would draw as a heading and an image, were it taken as rich
+// text; the second one without a slash, to be a file's name.
+constexpr char Markup[] =
+    R"(<h1 style="font-size:120px">BIG</h1><img src="x.png" width=300 height=200>)";
+constexpr char MarkupName[] = R"(<h1 style="font-size:120px">BIG<img src=x width=300 height=200>)";
+
+TEST_F(DevicePanelTest, ShowsEveryTextFromTheTraceAsPlainText) {
+    path = dir.filePath(MarkupName);
+    append(startCalls() + tickCalls(-1));
+    showPanel();
+    waitUntilRead();
+    panel->layout()->activate();
+    const QSize before = panel->size();
+
+    append(std::string(Markup) + "\n");
+    waitUntilRead();
+    panel->layout()->activate();
+    EXPECT_EQ(panel->size(), before) << "the window grew";
+    EXPECT_THAT(shown("badLines").toStdString(), HasSubstr(Markup));
+    EXPECT_THAT(shown("trace").toStdString(), HasSubstr(MarkupName));
+    // Every label, and every tooltip as Qt shows it, is one line of text: the
+    // trace's and the bad line's tooltips hold them whole.
+    EXPECT_FALSE(panel->findChild<QLabel*>("badLines")->toolTip().isEmpty());
+    const int line = panel->fontMetrics().height();
+    for (QLabel* label : panel->findChildren<QLabel*>()) {
+        const std::string name = label->objectName().toStdString();
+        EXPECT_LT(label->sizeHint().height(), 2 * line) << name;
+        if (label->toolTip().isEmpty()) {
+            continue;
+        }
+        QHelpEvent help(QEvent::ToolTip, QPoint(1, 1), label->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(label, &help);
+        const QWidget* tip = nullptr;
+        for (const QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == "qtooltip_label" && w->isVisible()) {
+                tip = w;
+            }
+        }
+        ASSERT_NE(tip, nullptr) << name;
+        EXPECT_LT(tip->sizeHint().height(), 3 * line) << name << "'s tooltip";
+        QToolTip::hideText();
+    }
+}
+
+enum class Unreadable { IsADirectory, NotPermitted, NotARegularFile };
+constexpr const char* UnreadableNames[] = {"IsADirectory", "NotPermitted", "NotARegularFile"};
+
+void PrintTo(Unreadable u, std::ostream* os) {
+    *os << UnreadableNames[static_cast<int>(u)];
+}
+
+// Reads as another user would for as long as it lives: root reads any file.
+// The file system's user is the calling thread's own; the panel runs on it.
+class AsAnotherUser {
+public:
+    AsAnotherUser() : before_(geteuid() == 0 ? setfsuid(65534) : -1) {}
+    ~AsAnotherUser() { restore(); }
+    AsAnotherUser(const AsAnotherUser&) = delete;
+    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
+    void restore() {
+        if (before_ >= 0) {
+            setfsuid(static_cast<uid_t>(before_));
+            before_ = -1;
+        }
+    }
+
+private:
+    int before_;
+};
+
+class UnreadableTest : public DevicePanelTest, public testing::WithParamInterface<Unreadable> {};
+
+TEST_P(UnreadableTest, SaysWhyItCannotFollowTheTraceAndFollowsItOnceItCan) {
+    const QByteArray file = QFile::encodeName(path);
+    const std::string calls = startCalls() + tickCalls(-1);
+    std::unique_ptr<AsAnotherUser> anotherUser;
+    const char* why = nullptr;
+    switch (GetParam()) {
+    case Unreadable::IsADirectory:
+        ASSERT_TRUE(QDir().mkdir(path));
+        why = "is a directory";
+        break;
+    case Unreadable::NotPermitted:
+        append(calls);
+        ASSERT_EQ(chmod(file.constData(), 0), 0);
+        ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        anotherUser = std::make_unique<AsAnotherUser>();
+        why = "permission denied";
+        break;
+    case Unreadable::NotARegularFile:
+        ASSERT_EQ(mkfifo(file.constData(), 0600), 0);
+        why = "not a regular file";
+        break;
+    }
+    showPanel();
+    QTest::qWait(50);
+    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath() + " (" + why + ")");
+    EXPECT_TRUE(drawnLeds().empty());
+
+    switch (GetParam()) {
+    case Unreadable::IsADirectory:
+        ASSERT_TRUE(QDir().rmdir(path));
+        append(calls);
+        break;
+    case Unreadable::NotPermitted:
+        anotherUser->restore();
+        ASSERT_EQ(chmod(file.constData(), 0644), 0);
+        break;
+    case Unreadable::NotARegularFile:
+        ASSERT_TRUE(QFile::remove(path));
+        append(calls);
+        break;
+    }
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
+    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, UnreadableTest,
+                         testing::Values(Unreadable::IsADirectory, Unreadable::NotPermitted,
+                                         Unreadable::NotARegularFile),
+                         [](const testing::TestParamInfo<Unreadable>& param) {
+                             return std::string(UnreadableNames[static_cast<int>(param.param)]);
+                         });
+
+TEST_F(DevicePanelTest, ShowsATogglePeriodOfAnyLengthWhole) {
+    struct Case {
+        std::int64_t from;
+        std::int64_t to;
+        const char* shown;
+    };
+    constexpr std::int64_t S = 1'000'000'000;
+    constexpr std::int64_t Longest = std::numeric_limits<std::int64_t>::max();
+    const std::vector<Case> cases{
+        {0, 250'000'000, "250.0 ms"},   {0, 9'999'900'000, "9999.9 ms"},
+        {0, 10 * S, "10.0 s"},          {0, 3 * 3600 * S, "10800.0 s"},
+        {0, 999'999 * S, "999999.0 s"}, {0, 1'000'000 * S, "277.8 h"},
+        {0, Longest, "2562047.8 h"},    {Longest, 0, "-2562047.8 h"},
+        {10 * S, 0, "-10.0 s"},
+    };
+    showPanel();
+    append(startCalls());
+    const auto* label = panel->findChild<QLabel*>("togglePeriod");
+    for (const Case& c : cases) {
+        // Lit at one time and dark at the other: the first toggle is timed
+        // from the last case's.
+        append(data(0, 4, -1, 0, c.from) + data(0, 4, 0, 0, c.to));
+        waitUntilRead();
+        EXPECT_EQ(shown("togglePeriod"), c.shown);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << c.shown << " is cut";
+    }
+}
+
+TEST_F(DevicePanelTest, FitsTheWindowToTheTraceAgainAfterARestart) {
+    const std::string after = init(100) + open() + sink(3, 3, 9) + data(3, 3, -1);
+    // As large as a panel that only ever saw the new trace.
+    const QString fresh = dir.filePath("fresh.jsonl");
+    showPanel(fresh);
+    append(after, fresh);
+    waitUntilRead();
+    const QSize fitted = panel->size();
+    panel.reset();
+    written = 0;
+
+    showPanel();
+    append(startCalls() + tickCalls(-1) + data(2, 0, -1) + data(4, 7, -1) + data(5, 1, -1));
+    waitUntilRead();
+    ASSERT_GT(panel->height(), fitted.height());
+    ASSERT_TRUE(QFile::resize(path, 0));
+    append(after);
+    waitUntilRead();
+    EXPECT_EQ(panel->size(), fitted);
+}
+
+TEST_F(DevicePanelTest, ShowsHowManyCallsWereNotTracedApartFromBadLines) {
+    showPanel();
+    EXPECT_EQ(shown("notTraced"), "0");
+    append(startCalls() + R"({"t_ns":7,"lost_lines":12})" + "\n" + tickCalls(-1) +
+           R"({"t_ns":9,"lost_lines":3})" + "\n");
+    waitUntilRead();
+    EXPECT_EQ(shown("notTraced"), "15");
+    EXPECT_EQ(shown("badLines"), "0");
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
+    EXPECT_EQ(shown("lastCall"), "SetDataBit 1.3 value -1 → 0 ok");
+
+    // Lines of that kind that are not well formed are bad lines.
+    const std::vector<std::string> bad{
+        R"({"t_ns":10,"lost_lines":-1})",
+        R"({"t_ns":10,"lost_lines":"4"})",
+        R"({"t_ns":10,"lost_lines":2.5})",
+        R"({"lost_lines":4})",
+        R"({"t_ns":10,"call":"CloseJovDevice","lost_lines":4})",
+    };
+    for (const std::string& line : bad) {
+        append(line + "\n");
+    }
+    waitUntilRead();
+    EXPECT_EQ(shown("notTraced"), "15");
+    EXPECT_THAT(shown("badLines").toStdString(), HasSubstr("5, the last: "));
+}
+
+TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
+    constexpr std::size_t Large = std::size_t{16} << 20;
+    std::string history = startCalls();
+    const std::string twoTicks = tickCalls(-1) + tickCalls(0);
+    history.reserve(Large + twoTicks.size() + 200);
+    while (history.size() < Large) {
+        history += twoTicks;
+    }
+    append(history + close());
+
+    panel = std::make_unique<DevicePanel>(path);
+    EXPECT_EQ(follower().bytesRead(), 0) << "read before the window was shown";
+    qsizetype largest = 0;
+    QObject::connect(panel->findChild<TraceFollower*>(), &TraceFollower::linesRead,
+                     [&](const QList<QByteArray>& lines) {
+                         qsizetype bytes = 0;
+                         for (const QByteArray& l : lines) {
+                             bytes += l.size() + 1;
+                         }
+                         largest = std::max(largest, bytes);
+                     });
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const auto* progress = panel->findChild<QProgressBar*>("progress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisibleTo(panel.get()));
+    EXPECT_LT(follower().bytesRead(), written);
+
+    std::vector<int> seen;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (progress->isVisibleTo(panel.get())) {
+                seen.push_back(progress->value());
+            }
+            return follower().bytesRead() >= written;
+        },
+        60000));
+    waitUntilRead();
+    EXPECT_FALSE(progress->isVisibleTo(panel.get()));
+    EXPECT_EQ(shown("deviceState"), "closed");
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllDark));
+    EXPECT_EQ(shown("badLines"), "0");
+    EXPECT_LE(largest, qsizetype{2} << 20) << "lines handed on in a slice";
+    ASSERT_GE(seen.size(), 3U);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.front(), seen.back());
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+"""device-panel's command line, with no display: help, version, usage errors
+and a plain word when there is no display to open."""
+
+import os
+import re
+import subprocess
+import unittest
+
+PANEL = os.environ.get("DEVICE_PANEL", "device-panel")
+USAGE = "usage: device-panel [--help | --version] TRACE-FILE\n"
+VERSION = re.compile(r"device-panel \d+\.\d+\.\d+\n"
+                     r"Copyright \(c\) 2026 The ledblinker authors\n"
+                     r"License MIT: see the LICENSE file "
+                     r"\(/usr/share/doc/ledblinker/copyright when installed\)\.\n\Z")
+
+
+def run(*args, **env):
+    clean = {k: v for k, v in os.environ.items()
+             if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    clean.update(env)
+    return subprocess.run([PANEL, *args], env=clean, capture_output=True, text=True, timeout=20)
+
+
+class CommandLineTest(unittest.TestCase):
+    def test_help_and_version_go_to_standard_output(self):
+        for args, expected in ((["--help"], USAGE), (["-h"], USAGE),
+                               (["--version"], VERSION), (["-v"], VERSION),
+                               (["--help", "trace"], USAGE), (["trace", "--version"], VERSION)):
+            with self.subTest(args=args):
+                done = run(*args)
+                self.assertEqual((done.returncode, done.stderr), (0, ""))
+                if isinstance(expected, str):
+                    self.assertTrue(done.stdout.startswith(expected), done.stdout)
+                    self.assertIn("--version", done.stdout)
+                else:
+                    self.assertRegex(done.stdout, expected)
+
+    def test_a_wrong_command_line_is_named_with_the_usage_and_status_2(self):
+        for args, named in (([], "no trace file given"),
+                            (["a", "b"], "one trace file only; also given: b"),
+                            (["--bogus", "a"], "unknown option --bogus"),
+                            (["-x"], "unknown option -x"),
+                            (["--help=yes"], "unknown option --help=yes")):
+            with self.subTest(args=args):
+                done = run(*args)
+                self.assertEqual((done.returncode, done.stdout), (2, ""))
+                self.assertEqual(done.stderr, f"device-panel: {named}\n{USAGE}")
+
+    def test_without_a_display_it_says_so_and_ends_with_status_2(self):
+        no_display = "device-panel: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"
+        for args, env, said in (
+                (["trace"], {}, no_display),
+                (["--", "--help"], {}, no_display),  # a file of that name
+                (["trace"], {"QT_QPA_PLATFORM": "xcb"}, no_display),
+                (["trace"], {"DISPLAY": ":4711"}, "device-panel: cannot open the display :4711\n"),
+        ):
+            with self.subTest(args=args, env=env):
+                done = run(*args, **env)
+                self.assertEqual((done.returncode, done.stdout), (2, ""))
+                self.assertTrue(done.stderr.endswith(said), done.stderr)
+                self.assertNotIn("Aborted", done.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
