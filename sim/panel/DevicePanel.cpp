@@ -197,6 +197,7 @@ QWidget* DevicePanel::addLine(int port, int bit, QWidget* parent) {
 
     view.led = new LedIndicator(view.cell);
     view.led->setObjectName("led-" + name);
+    view.led->setAccessibleName(tr("LED %1").arg(name));
     column->addWidget(view.led, 0, Qt::AlignHCenter);
 
     auto* label = new QLabel(name, view.cell);
@@ -251,7 +252,10 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
             const LineView& view = lines_[index];
             view.cell->setVisible(line.touched);
             view.led->setLit(line.data);
-            view.sink->setText(line.sinkLevel ? tr("sink %1").arg(*line.sinkLevel) : NoSinkLevel);
+            const QString sink =
+                line.sinkLevel ? tr("sink %1").arg(*line.sinkLevel) : tr("no sink");
+            view.sink->setText(line.sinkLevel ? sink : NoSinkLevel);
+            view.led->setAccessibleDescription(sink);
         }
         if (portChanged) {
             bool anyInPort = false;

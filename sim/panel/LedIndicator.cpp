@@ -1,5 +1,8 @@
 #include "sim/panel/LedIndicator.h"
 
+#include "sim/panel/LedAccessible.h"
+
+#include <QAccessible>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -17,6 +20,9 @@ constexpr QColor BezelColour{0x46, 0x4a, 0x48};
 } // namespace
 
 LedIndicator::LedIndicator(QWidget* parent) : QWidget(parent) {
+    // Screen readers see a lamp that is on or off, not a bare widget.
+    static const bool accessible = (QAccessible::installFactory(LedAccessible::create), true);
+    Q_UNUSED(accessible);
     setFixedSize(Size, Size);
     // It fills its whole rectangle, so that nothing under it is repainted.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -30,6 +36,13 @@ void LedIndicator::setLit(bool lit) {
     if (lit != lit_) {
         lit_ = lit;
         update();
+        // What a screen reader listens to, sent only while one is there.
+        if (QAccessible::isActive()) {
+            QAccessible::State changed;
+            changed.checked = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 
