@@ -1,0 +1,218 @@
+#include "ui/win32/Form1.h"
+
+#include "blinker/LedChannels.h"
+#include "ui/Form1Geometry.h"
+#include "ui/win32/Dpi.h"
+#include "ui/win32/SystemError.h"
+
+namespace {
+
+constexpr wchar_t ClassName[] = L"Form1";
+constexpr DWORD Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD ExStyle = 0;
+// Not IDOK or IDCANCEL, which the dialog keys send: Return and Escape do not
+// press the button, Space does.
+constexpr int Command1Id = 100;
+// The icon's resource number in ledblinker.rc.
+constexpr WORD IconId = 1;
+
+HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IconId), IMAGE_ICON,
+                                         GetSystemMetrics(widthMetric),
+                                         GetSystemMetrics(heightMetric), LR_SHARED));
+}
+
+void registerClass(HINSTANCE instance, WNDPROC windowProc) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = loadIcon(instance, SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = loadIcon(instance, SM_CXSMICON, SM_CYSMICON);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = ClassName;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        win32::throwLastError("RegisterClassExW");
+    }
+}
+
+SIZE frameSize(unsigned dpi) {
+    const SIZE client{win32::twipsToPixels(ui::Form1ClientWidthTwips, dpi),
+                      win32::twipsToPixels(ui::Form1ClientHeightTwips, dpi)};
+    return win32::frameSize(client, Style, ExStyle, dpi);
+}
+
+} // namespace
+
+// The frame is sized for the system's DPI, then again for the DPI of the
+// monitor where the system placed the window, if that differs.
+Form1::Form1(HINSTANCE instance) {
+    registerClass(instance, &Form1::windowProc);
+    const unsigned dpi = win32::systemDpi();
+    const SIZE frame = frameSize(dpi);
+    if (!CreateWindowExW(ExStyle, ClassName, L"Form1", Style, CW_USEDEFAULT, CW_USEDEFAULT,
+                         frame.cx, frame.cy, nullptr, nullptr, instance, this)) {
+        win32::throwLastError("CreateWindowExW");
+    }
+    Command1 = CreateWindowExW(
+        0, L"BUTTON", L"Click to start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
+        0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Command1Id)), instance, nullptr);
+    if (!Command1) {
+        const std::system_error error(static_cast<int>(GetLastError()), std::system_category(),
+                                      "CreateWindowExW");
+        DestroyWindow(hwnd_);
+        throw error;
+    }
+    const unsigned placedDpi = win32::windowDpi(hwnd_);
+    if (placedDpi != dpi) {
+        const SIZE placedFrame = frameSize(placedDpi);
+        SetWindowPos(hwnd_, nullptr, 0, 0, placedFrame.cx, placedFrame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    layOut(placedDpi);
+    SetFocus(Command1);
+}
+
+Form1::~Form1() {
+    if (hwnd_) {
+        DestroyWindow(hwnd_);
+    }
+}
+
+// The object lives with the window from WM_NCCREATE to WM_NCDESTROY; what
+// comes before or after goes to the default procedure. No exception crosses
+// into the system: the first one is kept for the report.
+LRESULT CALLBACK Form1::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* created =
+            static_cast<Form1*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        created->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+    }
+    auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!form) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        form->hwnd_ = nullptr;
+        form->Command1 = nullptr;
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    try {
+        return form->failure_ ? form->handleAfterFailure(message, wParam, lParam)
+                              : form->handleMessage(message, wParam, lParam);
+    } catch (...) {
+        form->keep(std::current_exception());
+        return 0;
+    }
+}
+
+LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == Command1Id && HIWORD(wParam) == BN_CLICKED && !unloaded_) {
+            Command1_Click();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        // The button is the only control that takes the focus.
+        SetFocus(Command1);
+        return 0;
+    case WM_DPICHANGED: {
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        layOut(HIWORD(wParam));
+        return 0;
+    }
+    case WM_CLOSE:
+        close();
+        return 0;
+    case WM_ENDSESSION:
+        // The session ends once this returns: the device is closed first.
+        if (wParam) {
+            close();
+        }
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+}
+
+// While the report is up, its box runs a message loop of its own, which would
+// hand this window what was queued for it: a click, a close. None of it
+// reaches the blinker; painting and the like go on.
+LRESULT Form1::handleAfterFailure(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+    case WM_CLOSE:
+    case WM_ENDSESSION:
+        return 0;
+    default:
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+}
+
+void Form1::timerSignalled() {
+    if (failure_) {
+        return;
+    }
+    try {
+        if (Timer1.expired() && !unloaded_) {
+            Timer1_Timer();
+        }
+    } catch (...) {
+        keep(std::current_exception());
+    }
+}
+
+void Form1::keep(std::exception_ptr error) {
+    if (!failure_) {
+        failure_ = std::move(error);
+    }
+}
+
+// The button and its font at dpi; the old font goes once the button has the
+// new one.
+void Form1::layOut(unsigned dpi) {
+    const win32::PixelRect button = win32::twipsToPixels(ui::Command1Twips, dpi);
+    SetWindowPos(Command1, nullptr, button.x, button.y, button.width, button.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    Font font(win32::createMessageFont(dpi));
+    SendMessageW(Command1, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+    font_ = std::move(font);
+}
+
+// The window goes away with its timer: no tick follows the Stop.
+void Form1::close() {
+    Form_Unload();
+    DestroyWindow(hwnd_);
+}
+
+// The period is set before the timer is switched on, so the first tick comes
+// one full period after the press; a second press lays the grid afresh.
+void Form1::Command1_Click() {
+    blinker_.Start();
+    Timer1.setInterval(blinker::BlinkPeriodMs);
+    Timer1.setEnabled(true);
+}
+
+void Form1::Timer1_Timer() {
+    blinker_.Tick();
+}
+
+// Never cancelled, and never run twice.
+void Form1::Form_Unload() {
+    if (unloaded_) {
+        return;
+    }
+    unloaded_ = true;
+    blinker_.Stop();
+    Timer1.setEnabled(false);
+}

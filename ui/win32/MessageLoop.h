@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include <windows.h>
+
+class Form1;
+
+// The program's message loop: input and the blink clock's ticks, one at a
+// time, on this thread. It waits for the clock's handle besides the message
+// queue, so a tick is only ever delivered here, between two messages: never
+// inside a handler, nor inside a modal loop of the system's (a message box, a
+// title-bar drag), which knows nothing of the clock. Once a handler has
+// failed, the loop ends with the run-time error report, owned by the window.
+class MessageLoop {
+public:
+    explicit MessageLoop(Form1& form) : form_(form) {}
+
+    // Runs until the program ends; its exit status.
+    int run();
+    // Runs until the program ends or the time is up; the exit status, or
+    // nothing when the time ran out first.
+    std::optional<int> runFor(std::chrono::milliseconds time);
+
+private:
+    std::optional<int> step(DWORD timeoutMs);
+
+    Form1& form_;
+};
