@@ -2,6 +2,12 @@
 
 #include "device/DeviceLibraryError.h"
 
+#if defined(__linux__)
+#include "device/LoaderSearch.h"
+#endif
+
+#include <cstdlib>
+
 #include <dlfcn.h>
 
 namespace device {
@@ -13,16 +19,55 @@ std::string loaderReason() {
     return reason ? reason : "unknown reason";
 }
 
+#if defined(__linux__)
+std::string quotedList(const std::vector<std::string>& items) {
+    std::string list;
+    for (const std::string& item : items) {
+        list += (list.empty() ? "\"" : ", \"") + item + "\"";
+    }
+    return list;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string list;
+    for (const std::string& item : items) {
+        list += (list.empty() ? "" : "; ") + item;
+    }
+    return list;
+}
+#endif
+
 } // namespace
 
 // A bare file name makes dlopen search LD_LIBRARY_PATH, the loader cache and
-// the system folders, never the current directory.
+// the system folders. The loader takes an empty or relative entry of
+// LD_LIBRARY_PATH as a folder under the current directory, so the search is
+// refused before anything is loaded while one is there.
 DynamicLibrary DynamicLibrary::load(const char* fileName) {
+    const std::string failure = "cannot load device library " + std::string(fileName) + ": ";
+#if defined(__linux__)
+    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+    if (libraryPath) {
+        if (const auto relative = loadersearch::relativeEntries(libraryPath); !relative.empty()) {
+            throw DeviceLibraryError(
+                failure + "not searched, since LD_LIBRARY_PATH holds " +
+                (relative.size() == 1 ? "the entry " : "the entries ") + quotedList(relative) +
+                ", which the loader takes relative to the current directory (an empty entry "
+                "is the current directory itself); keep only absolute folders in it");
+        }
+    }
+#endif
     dlerror();
     void* handle = dlopen(fileName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        throw DeviceLibraryError("cannot load device library " + std::string(fileName) + ": " +
-                                 loaderReason());
+        std::string message = failure + loaderReason();
+#if defined(__linux__)
+        if (const auto passedOver = loadersearch::passedOverFiles(fileName, libraryPath);
+            !passedOver.empty()) {
+            message += "; the loader passed over " + joined(passedOver);
+        }
+#endif
+        throw DeviceLibraryError(message);
     }
     return {handle, fileName};
 }

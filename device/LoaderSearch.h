@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace device {
+
+// What the binding needs to know of the system loader's search for a bare
+// file name (glibc's ld.so): its rule for LD_LIBRARY_PATH, and the files it
+// looks at. The loader's own words name neither a relative entry nor a file
+// it passed over, so these fill them in.
+namespace loadersearch {
+
+// The entries of an LD_LIBRARY_PATH value (split at ':' and ';', as the
+// loader splits it) that are not absolute paths ("$ORIGIN" counts as one).
+// The loader resolves these against the current directory, an empty entry
+// included.
+std::vector<std::string> relativeEntries(std::string_view libraryPath);
+
+// The files named fileName that the loader looks at (LD_LIBRARY_PATH, its
+// cache, the system folders) and passes over without a word, since they
+// cannot be loaded into this process, each as "<path>: <reason>": another ELF
+// class, byte order or machine, or not readable. In the loader's order, up to
+// the first file it takes or stops at.
+std::vector<std::string> passedOverFiles(const std::string& fileName, const char* libraryPath);
+
+} // namespace loadersearch
+
+} // namespace device

@@ -1,0 +1,82 @@
+// LD_LIBRARY_PATH with an entry that the loader takes relative to the current
+// directory: the binding refuses to search at all, so the copy planted in the
+// current directory is never loaded, nor the simulator in the absolute entry.
+
+#include "device/DeviceLibrary.h"
+#include "device/DeviceLibraryError.h"
+#include "device/LoaderSearch.h"
+#include "support/LoaderProbe.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using device::DeviceLibrary;
+using device::DeviceLibraryError;
+using device::loadersearch::relativeEntries;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+namespace {
+
+struct EntriesCase {
+    const char* libraryPath;
+    std::vector<std::string> relative;
+};
+
+// The loader's own rule: entries split at ':' and ';', an empty entry is the
+// current directory, and an empty value is no search path at all.
+const EntriesCase EntriesCases[] = {
+    {"/opt/x:", {""}},
+    {":", {"", ""}},
+    {"a::b", {"a", "", "b"}},
+    {":/opt/x", {""}},
+    {"/opt/x;;/opt/y", {""}},
+    {"/opt/x;lib", {"lib"}},
+    {".", {"."}},
+    {"./lib:../lib", {"./lib", "../lib"}},
+    {"$LIB", {"$LIB"}},
+    {"$ORIGINAL/lib", {"$ORIGINAL/lib"}},
+    {"", {}},
+    {"/opt/x", {}},
+    {"/opt/x:/usr/local/lib", {}},
+    {"$ORIGIN/../lib:${ORIGIN}", {}},
+};
+
+TEST(SearchPathTest, EntriesTheLoaderTakesRelativeToTheCurrentDirectory) {
+    for (const EntriesCase& c : EntriesCases) {
+        EXPECT_THAT(relativeEntries(c.libraryPath), ElementsAreArray(c.relative))
+            << '"' << c.libraryPath << '"';
+    }
+}
+
+TEST(SearchPathTest, ThePlantedCopyIsInTheCurrentDirectory) {
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::current_path() / DeviceLibrary::fileName()))
+        << "the test would prove nothing without it";
+    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+    ASSERT_NE(libraryPath, nullptr);
+    EXPECT_THAT(relativeEntries(libraryPath), ElementsAreArray({""}));
+}
+
+TEST(SearchPathTest, TheErrorNamesTheSettingAndTheEntryAndNothingIsLoaded) {
+    device::DeviceRef ref;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            attempt == 0 ? DeviceLibrary::InitJovLibraries() : DeviceLibrary::CloseJovDevice(ref);
+            ADD_FAILURE() << "no error raised";
+        } catch (const DeviceLibraryError& error) {
+            EXPECT_THAT(error.what(), HasSubstr("cannot load device library librakjov.so"));
+            EXPECT_THAT(error.what(), HasSubstr("LD_LIBRARY_PATH"));
+            EXPECT_THAT(error.what(), HasSubstr("the entry \"\""));
+            EXPECT_THAT(error.what(), HasSubstr("current directory"));
+        }
+        EXPECT_EQ(testsupport::loadedCopies(DeviceLibrary::fileName()), 0);
+    }
+}
+
+} // namespace
