@@ -136,6 +136,20 @@ class InstallTest(unittest.TestCase):
         for image in shown:
             self.assertTrue(os.path.exists(self.installed("share/doc/ledblinker/" + image)))
 
+    def test_the_manual_pages_give_the_options_the_programs_take(self):
+        for program in ("device-panel",):
+            with self.subTest(program=program):
+                usage = subprocess.run([self.installed(f"bin/{program}"), "--help"], check=True,
+                                       capture_output=True, text=True).stdout
+                options = set(re.findall(r"(?<![\w-])(--?[a-z][a-z-]*)", usage))
+                self.assertGreaterEqual(options, {"-h", "--help", "-v", "--version"})
+                page = subprocess.run(["man", "-l", self.installed(f"share/man/man1/{program}.1.gz")],
+                                      check=True, capture_output=True, text=True,
+                                      env=dict(os.environ, MANWIDTH="80")).stdout
+                described = page.split("\nOPTIONS\n", 1)[1].split("\nENVIRONMENT\n", 1)[0]
+                for option in options:
+                    self.assertRegex(described, rf"(?m)^       (.*, )?{re.escape(option)}\b")
+
     def test_the_readmes_install_list_is_what_is_installed(self):
         with open(os.path.join(SOURCE_DIR, "README.md")) as f:
             readme = f.read()
