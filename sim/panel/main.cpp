@@ -29,6 +29,10 @@ constexpr char Version[] =
     "Copyright (c) 2026 The ledblinker authors\n"
     "License MIT: see the LICENSE file (/usr/share/doc/ledblinker/copyright when installed).\n";
 
+// Right of ledblinker's window (a client area of 312 x 213 at 0,0), clear of
+// the frame a window manager gives it.
+constexpr QPoint BesideTheProgram{312 + 24, 0};
+
 int usageError(const char* what, const char* argument) {
     std::fprintf(stderr, "device-panel: %s%s\n%s", what, argument, Usage);
     return 2;
@@ -115,6 +119,10 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgc, argv);
     qInstallMessageHandler(qtHandler);
     panel::DevicePanel panel(QFile::decodeName(trace));
+    // Beside the program's window, which opens at the screen's top left, and
+    // without taking the focus from it.
+    panel.move(BesideTheProgram);
+    panel.setAttribute(Qt::WA_ShowWithoutActivating);
     panel.show();
     return QApplication::exec();
 }

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from panelsession import TIMEOUT, BlinkDriver, Panel, XServer
+from panelsession import TIMEOUT, BlinkDriver, Panel, WindowManager, XServer, wait_until
 from xsession import BUTTON_CENTRE, Program, split_run
 
 # As the panel paints them: LedIndicator's lamp colours and DevicePanel's
@@ -204,9 +204,8 @@ class PanelEndToEndTest(unittest.TestCase):
         self.addCleanup(program.cleanup)
         window = self.xserver.wait_for_window("Form1", program.process.pid)
         panel = self.show_panel(program.trace_path)
-        # Side by side: a window that covers part of another spoils its screenshot.
-        width = Image(panel.grab()).width
-        self.xserver.xdotool("windowmove", "--sync", str(window), str(width + 16), "0")
+        # The panel opens beside the program's window (BesideTheProgramTest):
+        # a window that covers part of another would spoil its screenshot.
         self.wait_for(panel, "no LED before the press", lambda i: lamp_rows(i) == ([], []))
 
         self.xserver.click(window, *BUTTON_CENTRE)
@@ -262,6 +261,62 @@ class PanelEndToEndTest(unittest.TestCase):
                                check=True)
                 return
         self.fail("no screenshot of both windows while the LEDs were lit")
+
+
+@unittest.skipUnless(os.environ.get("LEDBLINKER"), "ledblinker is not built")
+class BesideTheProgramTest(unittest.TestCase):
+    """The program and then the panel, as ledblinker-sim starts them: the panel
+    opens beside the program's window, not over it, and leaves it the focus.
+    With no window manager the program's window opens at 0,0; openbox centres
+    it."""
+
+    def setUp(self):
+        self.xserver = XServer("1920x1080")
+        self.addCleanup(self.xserver.stop)
+
+    def rect(self, window):
+        shell = self.xserver.xdotool("getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=") for line in shell.split())
+        x, y = int(values["X"]), int(values["Y"])
+        return x, y, x + int(values["WIDTH"]), y + int(values["HEIGHT"])
+
+    def active(self):
+        return int(self.xserver.xdotool("getactivewindow"))
+
+    def open_both(self, window_manager):
+        program = Program(self.xserver)
+        self.addCleanup(program.cleanup)
+        form = self.xserver.wait_for_window("Form1", program.process.pid)
+        self.xserver.wait_until_drawn(form)
+        if window_manager:
+            wait_until(lambda: self.active() == form, TIMEOUT, what="Form1 active")
+        panel = Panel(self.xserver, program.trace_path)
+        self.addCleanup(panel.stop)
+        self.xserver.wait_until_drawn(panel.window)
+        if window_manager:
+            time.sleep(0.5)  # for a focus change on its way
+            self.assertEqual(self.active(), form, "the panel took the focus")
+
+        # The press reaches the button (no window lies over it), and the panel,
+        # grown to the program's seven lines, still lies beside the program.
+        self.xserver.click(form, *BUTTON_CENTRE)
+        wait_until(lambda: sum(map(len, lamps(Image(panel.grab())))) == 7, TIMEOUT,
+                   what="the program's seven lines in the panel")
+        time.sleep(0.2)
+        a, b = self.rect(form), self.rect(panel.window)
+        overlap = a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+        self.assertFalse(overlap, f"Form1 at {a} and the panel at {b} overlap")
+        self.xserver.close_window(form)
+        self.assertEqual(program.wait(), 0, program.errors())
+
+    def test_with_no_window_manager(self):
+        self.open_both(window_manager=False)
+
+    @unittest.skipUnless(WindowManager.program, "openbox is not installed")
+    def test_under_a_window_manager(self):
+        wm = WindowManager(self.xserver)
+        self.addCleanup(wm.stop)
+        self.open_both(window_manager=True)
 
 
 if __name__ == "__main__":

@@ -2,11 +2,14 @@
 its benchmark, in an X server of tests/e2e's xsession."""
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
+from Xlib import X  # noqa: E402
 from xsession import XServer, wait_until  # noqa: E402,F401
 
 PANEL = os.environ.get("DEVICE_PANEL", "device-panel")
@@ -40,6 +43,29 @@ class Panel:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+
+
+class WindowManager:
+    """openbox (Debian's) on the X server with its own settings, once it has
+    taken over the screen."""
+
+    program = shutil.which("openbox")
+
+    def __init__(self, xserver):
+        self.config = tempfile.TemporaryDirectory(prefix="openbox-")
+        env = dict(os.environ, DISPLAY=xserver.display, XDG_CONFIG_HOME=self.config.name,
+                   HOME=self.config.name)
+        self.process = subprocess.Popen([self.program, "--sm-disable"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        root = xserver.xlib.screen().root
+        check = xserver.xlib.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        wait_until(lambda: root.get_full_property(check, X.AnyPropertyType), TIMEOUT,
+                   what="the window manager")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=TIMEOUT)
+        self.config.cleanup()
 
 
 class BlinkDriver:
