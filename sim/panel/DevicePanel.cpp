@@ -255,7 +255,10 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
             const QString sink =
                 line.sinkLevel ? tr("sink %1").arg(*line.sinkLevel) : tr("no sink");
             view.sink->setText(line.sinkLevel ? sink : NoSinkLevel);
-            view.led->setAccessibleDescription(sink);
+            // A screen reader is told of a new level, not of every tick.
+            if (view.led->accessibleDescription() != sink) {
+                view.led->setAccessibleDescription(sink);
+            }
         }
         if (portChanged) {
             bool anyInPort = false;
