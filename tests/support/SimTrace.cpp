@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -18,96 +19,29 @@ namespace testsupport {
 
 namespace {
 
-// A reader for the flat objects the simulator writes: string, number, boolean
-// and null values, no nesting.
-class FlatJson {
-public:
-    explicit FlatJson(const std::string& text) : text_(text) {}
+using Json = nlohmann::ordered_json; // keeps the arguments in the order written
 
-    template <typename OnField> void parse(OnField onField) {
-        expect('{');
-        if (peek() == '}') {
-            ++at_;
-        } else {
-            for (;;) {
-                const std::string key = string();
-                expect(':');
-                onField(key, value());
-                if (peek() == ',') {
-                    ++at_;
-                    continue;
-                }
-                expect('}');
-                break;
-            }
-        }
-        if (at_ != text_.size()) {
-            fail("text after the object");
-        }
-    }
-
-private:
-    char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
-    void expect(char c) {
-        if (peek() != c) {
-            fail(std::string("expected '") + c + "'");
-        }
-        ++at_;
-    }
-    [[noreturn]] void fail(const std::string& what) const {
-        throw std::runtime_error("bad trace line (" + what + " at " + std::to_string(at_) +
-                                 "): " + text_);
-    }
-    std::string string() {
-        expect('"');
-        const auto end = text_.find('"', at_);
-        if (end == std::string::npos) {
-            fail("unterminated string");
-        }
-        std::string s = text_.substr(at_, end - at_);
-        at_ = end + 1;
-        return s;
-    }
-    // Strings keep their quotes so that callers can tell them from numbers.
-    std::string value() {
-        if (peek() == '"') {
-            std::string quoted(1, '"');
-            quoted += string();
-            quoted += '"';
-            return quoted;
-        }
-        const auto end = text_.find_first_of(",}", at_);
-        if (end == std::string::npos || end == at_) {
-            fail("missing value");
-        }
-        std::string v = text_.substr(at_, end - at_);
-        at_ = end;
-        return v;
-    }
-
-    const std::string& text_;
-    std::size_t at_ = 0;
-};
-
-long number(const std::string& key, const std::string& text) {
-    std::size_t used = 0;
-    const long long value = std::stoll(text, &used);
-    if (used != text.size()) {
-        throw std::runtime_error("bad number for " + key + ": " + text);
-    }
-    return static_cast<long>(value);
+[[noreturn]] void fail(const std::string& what, const std::string& line) {
+    throw std::runtime_error("bad trace line (" + what + "): " + line);
 }
 
-std::string unquoted(const std::string& value) {
-    if (value.size() < 2 || value.front() != '"') {
-        throw std::runtime_error("expected a string: " + value);
+std::int64_t integer(const Json& value, const std::string& key, const std::string& line) {
+    if (!value.is_number_integer()) {
+        fail(key + " is not a whole number", line);
     }
-    return value.substr(1, value.size() - 2);
+    return value.get<std::int64_t>();
+}
+
+std::string text(const Json& value, const std::string& key, const std::string& line) {
+    if (!value.is_string()) {
+        fail(key + " is not a string", line);
+    }
+    return value.get<std::string>();
 }
 
 } // namespace
 
-long TraceCall::arg(const std::string& name) const {
+std::int64_t TraceCall::arg(const std::string& name) const {
     for (const auto& [key, value] : args) {
         if (key == name) {
             return value;
@@ -128,30 +62,59 @@ std::string TraceCall::signature() const {
 }
 
 TraceCall parseTraceLine(const std::string& line) {
+    Json object;
+    try {
+        object = Json::parse(line);
+    } catch (const Json::parse_error& e) {
+        fail(e.what(), line);
+    }
+    if (!object.is_object() || !object.contains("t_ns")) {
+        fail("not an object with t_ns", line);
+    }
     TraceCall call;
-    bool hasTime = false;
-    bool hasResult = false;
-    FlatJson(line).parse([&](const std::string& key, const std::string& value) {
-        if (key == "t_ns") {
-            call.tNs = number(key, value);
-            hasTime = true;
-        } else if (key == "call") {
-            call.call = unquoted(value);
-        } else if (key == "ref") {
-            call.ref = value == "null" ? "null" : unquoted(value);
-        } else if (key == "ref_zero") {
-            call.refZero = value == "true";
-        } else if (key == "result") {
-            call.result = number(key, value);
-            hasResult = true;
-        } else {
-            call.args.emplace_back(key, number(key, value));
+    call.tNs = integer(object["t_ns"], "t_ns", line);
+    if (object.contains("lost_lines")) {
+        if (object.size() != 2) {
+            fail("a lost-lines count with other keys", line);
         }
-    });
-    if (!hasTime || !hasResult || call.call.empty()) {
-        throw std::runtime_error("trace line lacks t_ns, call or result: " + line);
+        call.lostLines = integer(object["lost_lines"], "lost_lines", line);
+        return call;
+    }
+    if (!object.contains("call") || !object.contains("result")) {
+        fail("no call or result", line);
+    }
+    for (const auto& [key, value] : object.items()) {
+        if (key == "t_ns") {
+            continue;
+        } else if (key == "call") {
+            call.call = text(value, key, line);
+        } else if (key == "ref") {
+            call.ref = value.is_null() ? "null" : text(value, key, line);
+        } else if (key == "ref_zero") {
+            if (!value.is_boolean()) {
+                fail("ref_zero is not a boolean", line);
+            }
+            call.refZero = value.get<bool>();
+        } else if (key == "result") {
+            call.result = integer(value, key, line);
+        } else {
+            call.args.emplace_back(key, integer(value, key, line));
+        }
+    }
+    if (call.call.empty()) {
+        fail("an empty call", line);
     }
     return call;
+}
+
+std::vector<TraceCall> readTrace(const std::filesystem::path& path) {
+    std::vector<TraceCall> lines;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(parseTraceLine(line));
+    }
+    return lines;
 }
 
 SimTrace::SimTrace() {
@@ -179,12 +142,8 @@ SimTrace::~SimTrace() {
 }
 
 std::vector<TraceCall> SimTrace::calls() const {
-    std::vector<TraceCall> calls;
-    std::ifstream in(path_);
-    std::string line;
-    while (std::getline(in, line)) {
-        calls.push_back(parseTraceLine(line));
-    }
+    std::vector<TraceCall> calls = readTrace(path_);
+    std::erase_if(calls, [](const TraceCall& c) { return c.isLostLines(); });
     return calls;
 }
 

@@ -8,22 +8,29 @@
 
 namespace testsupport {
 
-// One line of the simulator's call trace.
+// One line of the simulator's call trace: a call, or the simulator's count of
+// the lines it could not write before this one (then call is empty).
 struct TraceCall {
     std::int64_t tNs = 0;
     std::string call;
     std::string ref;
     bool refZero = false;
-    std::vector<std::pair<std::string, long>> args; // in the order written
-    long result = -1;
+    std::vector<std::pair<std::string, std::int64_t>> args; // in the order written
+    std::int64_t result = -1;
+    std::int64_t lostLines = 0;
 
-    long arg(const std::string& name) const;
+    bool isLostLines() const { return call.empty(); }
+    std::int64_t arg(const std::string& name) const;
     // "SetISink(6,5,15)": the call and its byte and value arguments.
     std::string signature() const;
 };
 
 // Parses one trace line; throws std::runtime_error on anything malformed.
 TraceCall parseTraceLine(const std::string& line);
+
+// Every line of a trace file, lost-lines counts included; throws
+// std::runtime_error on a malformed line.
+std::vector<TraceCall> readTrace(const std::filesystem::path& path);
 
 // A trace file of the test's own: sets RAKJOV_SIM_TRACE, which the simulator
 // reads at its first call, and removes the file at the end.
@@ -35,6 +42,7 @@ public:
     SimTrace& operator=(const SimTrace&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // The calls, without lost-lines counts.
     std::vector<TraceCall> calls() const;
     std::vector<std::string> signatures() const;
 
