@@ -1,11 +1,9 @@
 #include "sim/CallTrace.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 namespace sim {
@@ -25,9 +23,12 @@ bool allZero(const device::DeviceRef* ref) {
 
 } // namespace
 
-CallTrace::Line::Line(const char* call) {
+CallTrace::Line::Line(std::int64_t tNs) : tNs_(tNs) {
     append("{\"t_ns\":");
-    append(static_cast<long long>(monotonicNs()));
+    append(static_cast<long long>(tNs));
+}
+
+CallTrace::Line::Line(const char* call) : Line(monotonicNs()) {
     append(",\"call\":\"");
     append(call);
     append("\"");
@@ -43,6 +44,14 @@ CallTrace::Line::Line(const char* call, const device::DeviceRef* ref) : Line(cal
     char* end = std::to_chars(text_.data() + length_, text_.data() + text_.size(), address, 16).ptr;
     length_ = static_cast<std::size_t>(end - text_.data());
     append(allZero(ref) ? "\",\"ref_zero\":true" : "\",\"ref_zero\":false");
+}
+
+CallTrace::Line CallTrace::Line::lostLines(std::int64_t tNs, unsigned long long count) {
+    Line line(tNs);
+    line.append(",\"lost_lines\":");
+    line.append(static_cast<long long>(count));
+    line.append("}\n");
+    return line;
 }
 
 CallTrace::Line& CallTrace::Line::arg(const char* name, long value) {
@@ -75,36 +84,51 @@ void CallTrace::Line::append(long long value) {
 }
 
 void CallTrace::record(Line& line, SimResult result) {
-    std::FILE* out = file();
-    if (!out) {
+    if (!traced()) {
         return;
     }
     line.finish(result);
-    const std::string_view text = line.text();
-    if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
-        reportOnce("cannot write trace file " + path_ + ": " + std::strerror(errno));
+    const bool ready = open() && (lost_ == 0 || write(Line::lostLines(line.tNs(), lost_)));
+    if (ready) {
+        lost_ = 0;
+    }
+    if (!ready || !write(line)) {
+        ++lost_;
     }
 }
 
-std::FILE* CallTrace::file() {
-    if (!opened_) {
-        opened_ = true;
+bool CallTrace::traced() {
+    if (!pathRead_) {
+        pathRead_ = true;
         const char* path = std::getenv("RAKJOV_SIM_TRACE");
-        if (path && *path) {
-            path_ = path;
-            file_.reset(std::fopen(path, "a"));
-            if (!file_) {
-                reportOnce("cannot open trace file " + path_ + ": " + std::strerror(errno));
-            }
+        path_ = path ? path : "";
+    }
+    return !path_.empty();
+}
+
+bool CallTrace::open() {
+    if (!file_.isOpen()) {
+        if (const char* error = file_.open(path_.c_str())) {
+            reportOnce("cannot open trace file " + path_ + ": " + error);
+            return false;
         }
     }
-    return file_.get();
+    return true;
+}
+
+bool CallTrace::write(const Line& line) {
+    const char* error = file_.write(line.text());
+    if (error) {
+        reportOnce("cannot write trace file " + path_ + ": " + error);
+    }
+    return !error;
 }
 
 void CallTrace::reportOnce(const std::string& what) {
     if (!reported_) {
         reported_ = true;
-        std::fprintf(stderr, "rakjov simulator: %s; calls go on without a trace\n", what.c_str());
+        reportError("rakjov simulator: " + what +
+                    "; the calls go on, and the trace counts the lines it misses\n");
     }
 }
 

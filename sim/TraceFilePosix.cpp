@@ -1,0 +1,103 @@
+#include "sim/TraceFile.h"
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+// The signals a write can raise in the writing thread: SIGPIPE on a pipe
+// without a reader, SIGXFSZ past the file size limit.
+constexpr std::array WriteSignals{SIGPIPE, SIGXFSZ};
+
+// One write(2) with those signals held back in this thread alone, so that the
+// program's own handlers and dispositions stay as they are; a signal that this
+// write raised is taken from the pending set before the mask is restored.
+// One already pending before (the program's own, held back by it) is left.
+ssize_t writeWithoutSignals(int fd, const char* data, std::size_t size) {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : WriteSignals) {
+        sigaddset(&held, signal);
+    }
+    sigset_t saved;
+    pthread_sigmask(SIG_BLOCK, &held, &saved);
+    sigset_t pendingBefore;
+    sigemptyset(&pendingBefore);
+    for (int signal : WriteSignals) {
+        if (sigismember(&saved, signal)) {
+            sigpending(&pendingBefore);
+            break;
+        }
+    }
+
+    const ssize_t written = ::write(fd, data, size);
+    const int error = errno;
+
+    if (written < 0 || static_cast<std::size_t>(written) < size) {
+        sigset_t pending;
+        sigpending(&pending);
+        for (int signal : WriteSignals) {
+            if (sigismember(&pending, signal) && !sigismember(&pendingBefore, signal)) {
+                sigset_t one;
+                sigemptyset(&one);
+                sigaddset(&one, signal);
+                const timespec now{};
+                sigtimedwait(&one, nullptr, &now);
+            }
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    errno = error;
+    return written;
+}
+
+} // namespace
+
+TraceFile::~TraceFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+const char* TraceFile::open(const char* path) {
+    fd_ = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+        return nullptr;
+    }
+    const int error = errno;
+    struct stat status {};
+    if (error == ENXIO && stat(path, &status) == 0 && S_ISFIFO(status.st_mode)) {
+        return "no process reads the FIFO yet";
+    }
+    return std::strerror(error);
+}
+
+long long TraceFile::writeOnce(const char* data, std::size_t size) {
+    return writeWithoutSignals(fd_, data, size);
+}
+
+// Only a regular file that still ends with the part just written: a terminal
+// or a device keeps what it took, and a file that grew meanwhile keeps the
+// other writer's lines.
+bool TraceFile::takeBack(long long written) {
+    struct stat status {};
+    const off_t end = lseek(fd_, 0, SEEK_CUR);
+    return fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && end >= written &&
+           status.st_size == end && ftruncate(fd_, end - written) == 0;
+}
+
+void reportError(std::string_view text) {
+    writeWithoutSignals(STDERR_FILENO, text.data(), text.size());
+}
+
+} // namespace sim

@@ -1,0 +1,357 @@
+// The simulator's trace on files that fail: a pipe whose reader goes away, a
+// FIFO with no reader or one that stops reading, a file size limit, a full
+// device. The library must never kill, block or confuse the program it is
+// loaded into: each case runs in a child process of its own, which a signal
+// would end and a blocked call would hold past its time.
+
+#include "device/DeviceLibrary.h"
+#include "support/SimTrace.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using device::DeviceLibrary;
+using device::DeviceRef;
+using testing::HasSubstr;
+using testsupport::readTrace;
+using testsupport::TraceCall;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What a child reports through its exit status.
+enum ChildFault : int {
+    CallFailed = 10,
+    MaskChanged = 11,
+    HandlerRan = 12,
+    HandlerLost = 13,
+    SignalPending = 14,
+    SetupFailed = 15,
+};
+
+void require(bool ok, ChildFault fault) {
+    if (!ok) {
+        _exit(fault);
+    }
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string describe(int status) {
+    if (WIFSIGNALED(status)) {
+        return std::string("killed by signal ") + std::to_string(WTERMSIG(status)) +
+               (WTERMSIG(status) == SIGKILL ? " (blocked past its time)" : "");
+    }
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+std::string drain(int fd) {
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// A folder of the test's own, and children that run the calls.
+class TraceFaultTest : public testing::Test {
+protected:
+    TraceFaultTest() {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(test->test_suite_name()) + "." + test->name();
+        for (char& c : name) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        dir_ = fs::temp_directory_path() /
+               ("ledblinker-" + name + "-" + std::to_string(static_cast<int>(getpid())));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~TraceFaultTest() override {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path at(const char* name) const { return dir_ / name; }
+
+    // Runs body in a child with RAKJOV_SIM_TRACE set to trace; a child still
+    // running after 10 s is killed. Its standard error is a pipe, which no
+    // file size limit cuts.
+    int inChild(const fs::path& trace, const std::function<void()>& body) {
+        int errors[2];
+        if (pipe(errors) != 0) {
+            return -1;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            require(dup2(errors[1], STDERR_FILENO) >= 0, SetupFailed);
+            testsupport::setEnvironment("RAKJOV_SIM_TRACE", trace.c_str());
+            body();
+            _exit(0);
+        }
+        close(errors[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        fcntl(errors[0], F_SETFL, O_NONBLOCK);
+        errors_ = drain(errors[0]);
+        close(errors[0]);
+        return status;
+    }
+
+    // The child's standard error, which must report the trace's fault once.
+    void expectReportedOnce(const std::string& what) const {
+        EXPECT_THAT(errors_, HasSubstr(what));
+        EXPECT_EQ(errors_.find("rakjov simulator"), errors_.rfind("rakjov simulator"))
+            << "reported once: " << errors_;
+    }
+
+private:
+    fs::path dir_;
+    std::string errors_;
+};
+
+void fiveCalls() {
+    DeviceRef ref;
+    require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
+    require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
+    require(DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0, CallFailed);
+    require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
+    require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+}
+
+void save(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::app) << text;
+}
+
+// How the trace stops taking lines: its pipe's reader goes away (SIGPIPE), or
+// the process's file size limit is reached (SIGXFSZ).
+enum class Fault { FifoReaderGone, StdoutReaderGone, FileSizeLimit };
+
+struct SignalCase {
+    const char* name;
+    Fault fault;
+    bool hostHandlers; // the host program has handlers of its own
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+volatile std::sig_atomic_t handled = 0;
+void countSignal(int) {
+    handled = handled + 1;
+}
+
+bool hasHandler(int signal) {
+    struct sigaction now {};
+    sigaction(signal, nullptr, &now);
+    return now.sa_handler == countSignal;
+}
+
+class TraceSignalTest : public TraceFaultTest, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TraceSignalTest, NoSignalReachesTheProgramAndTheCallsGoOn) {
+    const SignalCase& c = GetParam();
+    const fs::path trace = c.fault == Fault::StdoutReaderGone ? fs::path("/dev/stdout")
+                           : c.fault == Fault::FifoReaderGone ? at("fifo")
+                                                              : at("trace");
+    if (c.fault == Fault::FifoReaderGone) {
+        ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
+    }
+    const int status = inChild(trace, [&] {
+        if (c.hostHandlers) {
+            struct sigaction action {};
+            action.sa_handler = countSignal;
+            sigaction(SIGPIPE, &action, nullptr);
+            sigaction(SIGXFSZ, &action, nullptr);
+        }
+        int reader = -1;
+        if (c.fault == Fault::FifoReaderGone) {
+            reader = open(trace.c_str(), O_RDONLY | O_NONBLOCK);
+        } else if (c.fault == Fault::StdoutReaderGone) {
+            int ends[2];
+            require(pipe(ends) == 0 && dup2(ends[1], STDOUT_FILENO) >= 0 &&
+                        fcntl(ends[0], F_SETFL, O_NONBLOCK) == 0,
+                    SetupFailed);
+            close(ends[1]);
+            reader = ends[0];
+        }
+        require(c.fault == Fault::FileSizeLimit || reader >= 0, SetupFailed);
+        sigset_t maskBefore;
+        pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
+
+        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+        if (reader >= 0) {
+            require(drain(reader).find("InitJovLibraries") != std::string::npos, SetupFailed);
+            close(reader);
+        } else {
+            // Below what the file holds: every write now goes past the limit.
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 1;
+            require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
+        }
+        fiveCalls();
+
+        sigset_t maskAfter;
+        pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
+        require(sigismember(&maskBefore, SIGPIPE) == sigismember(&maskAfter, SIGPIPE) &&
+                    sigismember(&maskBefore, SIGXFSZ) == sigismember(&maskAfter, SIGXFSZ),
+                MaskChanged);
+        sigset_t pending;
+        sigpending(&pending);
+        require(!sigismember(&pending, SIGPIPE) && !sigismember(&pending, SIGXFSZ), SignalPending);
+        if (c.hostHandlers) {
+            require(handled == 0, HandlerRan);
+            require(hasHandler(SIGPIPE) && hasHandler(SIGXFSZ), HandlerLost);
+            // The program's own signals still reach it.
+            raise(SIGPIPE);
+            require(handled == 1, HandlerLost);
+        }
+    });
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    expectReportedOnce("cannot write trace file " + trace.string());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, TraceSignalTest,
+    testing::Values(SignalCase{"FifoReaderGone", Fault::FifoReaderGone, false},
+                    SignalCase{"FifoReaderGoneWithHandlers", Fault::FifoReaderGone, true},
+                    SignalCase{"StdoutReaderGone", Fault::StdoutReaderGone, false},
+                    SignalCase{"FileSizeLimit", Fault::FileSizeLimit, false},
+                    SignalCase{"FileSizeLimitWithHandlers", Fault::FileSizeLimit, true}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+// A FIFO that nobody reads yet: the calls go on at once, and the trace is
+// opened at the first call after a reader came, which first learns how many
+// lines it missed.
+TEST_F(TraceFaultTest, AFifoWithNoReaderBlocksNothingAndIsOpenedWhenOneComes) {
+    const fs::path fifo = at("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int status = inChild(fifo, [&] {
+        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+        fiveCalls();
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        require(reader >= 0, SetupFailed);
+        DeviceRef ref;
+        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
+        save(at("got"), drain(reader));
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    expectReportedOnce("cannot open trace file " + fifo.string());
+    const std::vector<TraceCall> got = readTrace(at("got"));
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_TRUE(got[0].isLostLines());
+    EXPECT_EQ(got[0].lostLines, 6);
+    EXPECT_EQ(got[1].call, "OpenFirstJovDevice");
+    EXPECT_LE(got[0].tNs, got[1].tNs);
+}
+
+// A reader that stops reading: once its pipe is full the lines are dropped,
+// never waited for, and counted; no line is torn.
+TEST_F(TraceFaultTest, AFullPipeBlocksNothingAndTheLostLinesAreCounted) {
+    constexpr int Calls = 3000; // well past a 64 KiB pipe
+    const fs::path fifo = at("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int status = inChild(fifo, [&] {
+        const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        require(reader >= 0, SetupFailed);
+        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+        DeviceRef ref;
+        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
+        for (int k = 2; k < Calls; ++k) {
+            require(DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0) == 0, CallFailed);
+        }
+        save(at("got"), drain(reader));
+        require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+        save(at("got"), drain(reader));
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    expectReportedOnce("cannot write trace file " + fifo.string());
+    const std::vector<TraceCall> got = readTrace(at("got"));
+    ASSERT_GE(got.size(), 3U);
+    const TraceCall& lost = got[got.size() - 2];
+    ASSERT_TRUE(lost.isLostLines());
+    EXPECT_GT(lost.lostLines, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(got.size()) - 1 + lost.lostLines, Calls + 1)
+        << "every call is either in the trace or counted as lost";
+    EXPECT_EQ(got.back().call, "CloseJovDevice");
+}
+
+// A file that takes only part of a line (the file size limit here, a full
+// disk alike): the part is taken back, the calls made meanwhile are counted,
+// and when writing works again the count comes first and every line is whole.
+// The program ignores SIGXFSZ, as programs that handle full files do.
+TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
+    const fs::path trace = at("trace");
+    const int status = inChild(trace, [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        limit.rlim_cur = static_cast<rlim_t>(fs::file_size(trace)) + 20;
+        require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
+        DeviceRef ref;
+        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
+        require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
+        require(DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0, CallFailed);
+        limit.rlim_cur = unlimited;
+        require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
+        require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    expectReportedOnce("cannot write trace file " + trace.string());
+    const std::vector<TraceCall> got = readTrace(trace);
+    ASSERT_EQ(got.size(), 3U) << slurp(trace);
+    EXPECT_EQ(got[0].call, "InitJovLibraries");
+    EXPECT_TRUE(got[1].isLostLines());
+    EXPECT_EQ(got[1].lostLines, 3);
+    EXPECT_EQ(got[2].call, "CloseJovDevice");
+}
+
+// A full device: every write fails; reported once, and the calls go on.
+TEST_F(TraceFaultTest, AFullDeviceIsReportedOnceAndTheCallsGoOn) {
+    const int status = inChild("/dev/full", [] {
+        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+        fiveCalls();
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    expectReportedOnce("cannot write trace file /dev/full: No space left on device");
+}
+
+} // namespace
