@@ -4,11 +4,14 @@
 #include "device/EntryPoints.h"
 #include "sim/CallTrace.h"
 #include "sim/SimulatedDevices.h"
+#include "sim/TraceFile.h"
 
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 
@@ -32,19 +35,22 @@ constexpr unsigned long MaxDeviceCount = 255;
 constexpr unsigned long MaxDelayUs = 10'000'000;
 
 // A whole number from 0 to max that the variable holds, or the fallback when it
-// is unset or empty. Anything else is reported on standard error and the
-// fallback used.
+// is unset or empty. The value is plain decimal digits and nothing else: no
+// sign, no space, no other base (from_chars takes exactly that). Anything else
+// is reported on standard error and the fallback used.
 unsigned long setting(const char* name, const char* what, unsigned long max,
                       unsigned long fallback) {
     const char* text = std::getenv(name);
     if (!text || !*text) {
         return fallback;
     }
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(text, &end, 10);
-    if (*end != '\0' || text[0] == '-' || value > max) {
-        std::fprintf(stderr, "rakjov simulator: %s=%s is not %s from 0 to %lu; using %lu\n", name,
-                     text, what, max, fallback);
+    const std::string_view digits(text);
+    unsigned long value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size() || value > max) {
+        sim::reportError("rakjov simulator: " + std::string(name) + "=" + text + " is not " + what +
+                         " from 0 to " + std::to_string(max) + "; using " +
+                         std::to_string(fallback) + "\n");
         return fallback;
     }
     return value;

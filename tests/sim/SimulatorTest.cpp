@@ -185,15 +185,25 @@ TEST_P(SimulatorDeviceCountTest, OpensWhenADeviceIsAttached) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, SimulatorDeviceCountTest,
-                         testing::Values(DeviceCountCase{"Unset", "", Ok, false},
-                                         DeviceCountCase{"None", "0", NoDevice, false},
-                                         DeviceCountCase{"One", "1", Ok, false},
-                                         DeviceCountCase{"Three", "3", Ok, false},
-                                         DeviceCountCase{"NotANumber", "two", Ok, true},
-                                         DeviceCountCase{"Negative", "-1", Ok, true},
-                                         DeviceCountCase{"TooMany", "100000", Ok, true}),
-                         [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, SimulatorDeviceCountTest,
+    testing::Values(
+        DeviceCountCase{"Unset", "", Ok, false}, DeviceCountCase{"None", "0", NoDevice, false},
+        DeviceCountCase{"One", "1", Ok, false}, DeviceCountCase{"Three", "3", Ok, false},
+        DeviceCountCase{"NotANumber", "two", Ok, true}, DeviceCountCase{"Negative", "-1", Ok, true},
+        DeviceCountCase{"TooMany", "100000", Ok, true},
+        // Digits only: no sign, no space, no other base.
+        DeviceCountCase{"LeadingZeros", "003", Ok, false}, DeviceCountCase{"Plus", "+0", Ok, true},
+        DeviceCountCase{"NegativeZero", "-0", Ok, true},
+        DeviceCountCase{"SpaceNegativeZero", " -0", Ok, true},
+        DeviceCountCase{"LeadingSpace", " 0", Ok, true},
+        DeviceCountCase{"LeadingTab", "\t0", Ok, true},
+        DeviceCountCase{"TrailingSpace", "0 ", Ok, true},
+        DeviceCountCase{"TrailingNewline", "0\n", Ok, true},
+        DeviceCountCase{"Hex", "0x0", Ok, true},
+        DeviceCountCase{"Wrapped", " -18446744073709551616", Ok, true},
+        DeviceCountCase{"PastTheLargest", "18446744073709551616", Ok, true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 // RAKJOV_SIM_DELAY_US, read at the first call: every call then takes at least
 // that long, and its trace line still carries the time of its entry.
@@ -257,7 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
                     DelayCase{"FiftyMs", "50000", std::chrono::microseconds(50'000), false},
                     DelayCase{"NotANumber", "slow", std::chrono::microseconds(0), true},
                     DelayCase{"Negative", "-50000", std::chrono::microseconds(0), true},
-                    DelayCase{"TooLong", "10000001", std::chrono::microseconds(0), true}),
+                    DelayCase{"TooLong", "10000001", std::chrono::microseconds(0), true},
+                    DelayCase{"Wrapped", " -18446744073709451616", std::chrono::microseconds(0),
+                              true},
+                    DelayCase{"SpaceNegativeZero", " -0", std::chrono::microseconds(0), true},
+                    DelayCase{"Plus", "+3", std::chrono::microseconds(0), true},
+                    DelayCase{"LeadingSpace", " 1", std::chrono::microseconds(0), true},
+                    DelayCase{"TrailingSpace", "1 ", std::chrono::microseconds(0), true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SimulatorTraceTest, AnUnwritableTraceIsReportedOnceAndTheCallsGoOn) {
