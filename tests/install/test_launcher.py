@@ -1,0 +1,256 @@
+"""The installed launcher, ledblinker-sim, from a staged install: its command
+line, no display, the signals that end it (its children never outlive it),
+the trace it makes for itself, and the library search path it passes on."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from test_install import BUILD_DIR, SOURCE_DIR, VERSION, children  # noqa: E402
+from xsession import BUTTON_CENTRE, XServer, wait_until  # noqa: E402
+
+USAGE = "usage: ledblinker-sim [--help | --version]\n"
+VERSION_TEXT = (f"ledblinker-sim {VERSION}\n"
+                "Copyright (c) 2026 The ledblinker authors\n"
+                "License MIT: see the LICENSE file (/usr/share/doc/ledblinker/copyright when "
+                "installed).\n")
+NO_DISPLAY = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
+
+# (arguments, exit status, standard output begins, standard error holds)
+COMMAND_LINES = [
+    (["--help"], 0, USAGE, ""),
+    (["-h"], 0, USAGE, ""),
+    (["--version"], 0, VERSION_TEXT, ""),
+    (["-v"], 0, VERSION_TEXT, ""),
+    (["--bogus"], 2, "", "ledblinker-sim: unknown option --bogus\n" + USAGE),
+    (["-x"], 2, "", "ledblinker-sim: unknown option -x\n" + USAGE),
+    (["trace"], 2, "", "ledblinker-sim: no arguments are taken; given: trace\n" + USAGE),
+    (["--help", "more"], 2, "", "ledblinker-sim: no arguments are taken; given: more\n" + USAGE),
+]
+
+# (signal, sent to the launcher's whole process group as a terminal does)
+ENDING_SIGNALS = [
+    (signal.SIGHUP, False),
+    (signal.SIGINT, False),
+    (signal.SIGQUIT, False),
+    (signal.SIGTERM, False),
+    (signal.SIGHUP, True),
+    (signal.SIGINT, True),
+    (signal.SIGQUIT, True),
+    (signal.SIGKILL, False),
+]
+
+
+def without_display(env):
+    return {k: v for k, v in env.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+
+
+def running(pid):
+    """Whether pid is a live process, not one that has ended unreaped."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def environment(pid):
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
+    return {k.decode(): v.decode() for k, v in pairs}
+
+
+def read_calls(trace):
+    with open(trace) as f:
+        return [json.loads(line) for line in f if "call" in line]
+
+
+class LauncherTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="ledblinker-prefix-")
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", cls.prefix], check=True,
+                       capture_output=True)
+        cls.launcher_path = os.path.join(cls.prefix, "bin", "ledblinker-sim")
+        cls.sim_dir = os.path.join(cls.prefix, "lib", "ledblinker", "sim")
+        cls.with_panel = os.path.exists(os.path.join(cls.prefix, "bin", "device-panel"))
+        cls.xserver = XServer("1280x600")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xserver.stop()
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ledblinker-launcher-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith("RAKJOV_SIM_") and k != "LD_LIBRARY_PATH"}
+        self.env.update(DISPLAY=self.xserver.display, XDG_RUNTIME_DIR=self.folder,
+                        TMPDIR=self.folder)
+
+    def run_launcher(self, args, env):
+        return subprocess.run([self.launcher_path, *args], env=env, cwd=self.folder,
+                              capture_output=True, text=True, timeout=20)
+
+    def launch(self, cwd=None, **env):
+        """The launcher in its own process group, and its children once
+        ledblinker's window is up: {"ledblinker": pid, "device-panel": pid}."""
+        launcher = subprocess.Popen([self.launcher_path], env=dict(self.env, **env),
+                                    cwd=cwd or self.folder, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, start_new_session=True)
+        self.addCleanup(self.end, launcher)
+        want = {"ledblinker", "device-panel"} if self.with_panel else {"ledblinker"}
+        found = wait_until(lambda: (lambda kids: want <= set(kids) and kids)(
+            {name: pid for pid, name in children(launcher.pid)}),
+            what="ledblinker and the panel started by the launcher")
+        window = self.xserver.wait_for_window("Form1", found["ledblinker"])
+        self.xserver.wait_until_drawn(window)
+        return launcher, found, window
+
+    def end(self, launcher):
+        """Whatever a failing test leaves: the launcher and its children."""
+        pids = [pid for pid, _ in children(launcher.pid)] if launcher.poll() is None else []
+        for pid in [launcher.pid, *pids]:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        launcher.communicate()
+
+    def test_the_command_line(self):
+        for args, status, out, err in COMMAND_LINES:
+            with self.subTest(args):
+                # Before the display is looked for: none is needed.
+                result = self.run_launcher(args, without_display(self.env))
+                self.assertEqual(result.returncode, status, result.stderr)
+                self.assertTrue(result.stdout.startswith(out), result.stdout)
+                if status == 0:
+                    self.assertEqual(result.stderr, "")
+                else:
+                    self.assertEqual(result.stdout, "")
+                    self.assertEqual(result.stderr, err)
+        help_text = self.run_launcher(["--help"], self.env).stdout
+        for word in ("RAKJOV_SIM_TRACE", "--version", "Exit status"):
+            self.assertIn(word, help_text)
+
+    def test_no_display_is_said_plainly(self):
+        for platform in (None, "xcb", "wayland"):
+            with self.subTest(platform):
+                env = without_display(self.env)
+                if platform:
+                    env["QT_QPA_PLATFORM"] = platform
+                result = self.run_launcher([], env)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stderr, f"ledblinker-sim: {NO_DISPLAY}\n")
+                self.assertEqual(os.listdir(self.folder), [], "nothing made, nothing started")
+
+    def test_scripts_run_without_a_display_says_so_before_it_builds(self):
+        began = time.monotonic()
+        result = subprocess.run([os.path.join(SOURCE_DIR, "scripts", "run")],
+                                env=without_display(self.env), capture_output=True, text=True,
+                                timeout=60)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stderr, f"scripts/run: {NO_DISPLAY}\n")
+        self.assertEqual(result.stdout, "")
+        self.assertLess(time.monotonic() - began, 5, "it built first")
+
+    def test_whatever_ends_the_launcher_ends_its_children(self):
+        for sent, to_group in ENDING_SIGNALS:
+            with self.subTest(signal=sent.name, to_group=to_group):
+                trace = os.path.join(self.folder, f"{sent.name}-{to_group}.trace")
+                launcher, kids, _ = self.launch(RAKJOV_SIM_TRACE=trace)
+                if to_group:
+                    os.killpg(launcher.pid, sent)
+                else:
+                    launcher.send_signal(sent)
+                launcher.communicate(timeout=20)
+                for name, pid in kids.items():
+                    wait_until(lambda: not running(pid), what=f"{name} gone")
+                self.assertEqual(launcher.returncode,
+                                 -signal.SIGKILL if sent == signal.SIGKILL else 0)
+                # ledblinker took its close path.
+                self.assertEqual([c["call"] for c in read_calls(trace)], ["CloseJovDevice"])
+
+    def test_a_second_signal_ends_a_program_that_hangs_in_the_device(self):
+        trace = os.path.join(self.folder, "calls.trace")
+        launcher, kids, window = self.launch(RAKJOV_SIM_TRACE=trace,
+                                             RAKJOV_SIM_DELAY_US="10000000")
+        self.xserver.xdotool("windowmove", "--sync", str(window), "900", "0")
+        self.xserver.click(window, *BUTTON_CENTRE)
+        time.sleep(0.5)  # inside InitJovLibraries
+        os.killpg(launcher.pid, signal.SIGINT)
+        time.sleep(0.5)
+        self.assertIsNone(launcher.poll(), "the first Ctrl-C waits for the call")
+        sent = time.monotonic()
+        os.killpg(launcher.pid, signal.SIGINT)
+        launcher.communicate(timeout=5)
+        self.assertLess(time.monotonic() - sent, 2.0)
+        self.assertEqual(launcher.returncode, 128 + signal.SIGTERM)
+        for name, pid in kids.items():
+            wait_until(lambda: not running(pid), what=f"{name} gone")
+
+    def test_a_trace_of_its_own_is_removed_and_a_named_one_kept(self):
+        # (RAKJOV_SIM_TRACE, how the launcher is ended)
+        for named, ending in ((False, "window"), (False, "SIGTERM"), (True, "window")):
+            with self.subTest(named=named, ending=ending):
+                env = {"RAKJOV_SIM_TRACE": os.path.join(self.folder, "mine.trace")} if named else {}
+                launcher, kids, window = self.launch(**env)
+                trace = environment(kids["ledblinker"])["RAKJOV_SIM_TRACE"]
+                if not named:
+                    self.assertTrue(os.path.exists(trace), "made when the launcher starts")
+                if ending == "window":
+                    self.xserver.close_window(window)
+                else:
+                    launcher.send_signal(signal.SIGTERM)
+                out, err = launcher.communicate(timeout=20)
+                self.assertEqual(launcher.returncode, 0, err)
+                said = f"ledblinker-sim: the simulated device's calls are traced to {trace}"
+                if named:
+                    self.assertEqual(out, said + "\n")
+                    self.assertEqual(read_calls(trace)[-1]["call"], "CloseJovDevice")
+                    os.remove(trace)
+                else:
+                    self.assertEqual(os.path.dirname(trace), self.folder, "made in TMPDIR")
+                    self.assertEqual(out, said + " (removed when ledblinker-sim ends)\n")
+                    self.assertFalse(os.path.exists(trace), "the launcher's own trace is left")
+
+    def test_search_path_entries_under_the_current_directory_are_dropped(self):
+        # Copies of the simulator planted where the dropped entries lead.
+        cwd = os.path.join(self.folder, "cwd")
+        os.makedirs(os.path.join(cwd, "lib"))
+        for place in (cwd, os.path.join(cwd, "lib")):
+            shutil.copy(os.path.join(self.sim_dir, "librakjov.so"), place)
+        trace = os.path.join(self.folder, "calls.trace")
+        launcher, kids, window = self.launch(cwd=cwd, RAKJOV_SIM_TRACE=trace,
+                                             LD_LIBRARY_PATH="/opt/x::lib;.:$ORIGIN/../x:")
+        self.assertEqual(environment(kids["ledblinker"])["LD_LIBRARY_PATH"],
+                         f"{self.sim_dir}:/opt/x:$ORIGIN/../x")
+        if self.with_panel:
+            self.assertEqual(environment(kids["device-panel"])["LD_LIBRARY_PATH"],
+                             "/opt/x:$ORIGIN/../x")
+        self.xserver.xdotool("windowmove", "--sync", str(window), "900", "0")
+        self.xserver.click(window, *BUTTON_CENTRE)
+        wait_until(lambda: any(c["call"] == "SetDataBit" for c in read_calls(trace)),
+                   what="the first tick")
+        with open(f"/proc/{kids['ledblinker']}/maps") as maps:
+            loaded = {line.split()[-1] for line in maps if "librakjov" in line}
+        self.assertEqual(loaded, {os.path.join(self.sim_dir, "librakjov.so")})
+        self.xserver.close_window(window)
+        out, err = launcher.communicate(timeout=20)
+        self.assertEqual(launcher.returncode, 0, err)
+        self.assertIn('ledblinker-sim: left out of LD_LIBRARY_PATH, as the loader would search '
+                      'them in the current directory: "" "lib" "." ""\n', err)
+
+
+if __name__ == "__main__":
+    unittest.main()
