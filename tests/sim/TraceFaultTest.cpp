@@ -13,20 +13,26 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
+#include <stdlib.h>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 using device::DeviceLibrary;
@@ -77,6 +83,24 @@ std::string drain(int fd) {
     return got;
 }
 
+// Calls in the trace, and calls it counts as lost.
+struct Tally {
+    std::int64_t calls = 0;
+    std::int64_t lost = 0;
+};
+
+Tally tally(const std::vector<TraceCall>& lines) {
+    Tally t;
+    for (const TraceCall& line : lines) {
+        if (line.isLostLines()) {
+            t.lost += line.lostLines;
+        } else {
+            ++t.calls;
+        }
+    }
+    return t;
+}
+
 // A folder of the test's own, and children that run the calls.
 class TraceFaultTest : public testing::Test {
 protected:
@@ -112,7 +136,12 @@ protected:
         if (pid == 0) {
             require(dup2(errors[1], STDERR_FILENO) >= 0, SetupFailed);
             testsupport::setEnvironment("RAKJOV_SIM_TRACE", trace.c_str());
-            body();
+            try {
+                body();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                _exit(SetupFailed);
+            }
             _exit(0);
         }
         close(errors[1]);
@@ -131,6 +160,9 @@ protected:
         close(errors[0]);
         return status;
     }
+
+    // How the child ended, and what it said.
+    std::string ended(int status) const { return describe(status) + "\n" + errors_; }
 
     // The child's standard error, which must report the trace's fault once.
     void expectReportedOnce(const std::string& what) const {
@@ -151,6 +183,21 @@ void fiveCalls() {
     require(DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0, CallFailed);
     require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
     require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+}
+
+// A terminal hands on what was written a moment later: read until it has
+// been quiet for a while.
+std::string drainQuiet(int fd) {
+    std::string got;
+    pollfd ready{fd, POLLIN, 0};
+    while (poll(&ready, 1, 200) > 0) {
+        const std::string more = drain(fd);
+        if (more.empty()) {
+            break;
+        }
+        got += more;
+    }
+    return got;
 }
 
 void save(const fs::path& path, const std::string& text) {
@@ -243,7 +290,7 @@ TEST_P(TraceSignalTest, NoSignalReachesTheProgramAndTheCallsGoOn) {
             require(handled == 1, HandlerLost);
         }
     });
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
     expectReportedOnce("cannot write trace file " + trace.string());
 }
 
@@ -271,7 +318,7 @@ TEST_F(TraceFaultTest, AFifoWithNoReaderBlocksNothingAndIsOpenedWhenOneComes) {
         require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
         save(at("got"), drain(reader));
     });
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
     expectReportedOnce("cannot open trace file " + fifo.string());
     const std::vector<TraceCall> got = readTrace(at("got"));
     ASSERT_EQ(got.size(), 2U);
@@ -300,14 +347,14 @@ TEST_F(TraceFaultTest, AFullPipeBlocksNothingAndTheLostLinesAreCounted) {
         require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
         save(at("got"), drain(reader));
     });
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
     expectReportedOnce("cannot write trace file " + fifo.string());
     const std::vector<TraceCall> got = readTrace(at("got"));
     ASSERT_GE(got.size(), 3U);
-    const TraceCall& lost = got[got.size() - 2];
-    ASSERT_TRUE(lost.isLostLines());
-    EXPECT_GT(lost.lostLines, 0);
-    EXPECT_EQ(static_cast<std::int64_t>(got.size()) - 1 + lost.lostLines, Calls + 1)
+    ASSERT_TRUE(got[got.size() - 2].isLostLines());
+    EXPECT_GT(got[got.size() - 2].lostLines, 0);
+    const Tally t = tally(got);
+    EXPECT_EQ(t.calls + t.lost, Calls + 1)
         << "every call is either in the trace or counted as lost";
     EXPECT_EQ(got.back().call, "CloseJovDevice");
 }
@@ -334,7 +381,7 @@ TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
         require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
         require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
     });
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
     expectReportedOnce("cannot write trace file " + trace.string());
     const std::vector<TraceCall> got = readTrace(trace);
     ASSERT_EQ(got.size(), 3U) << slurp(trace);
@@ -344,13 +391,68 @@ TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
     EXPECT_EQ(got[2].call, "CloseJovDevice");
 }
 
+// A terminal that nobody reads takes part of a line once its buffer is full,
+// and what it took cannot be taken back: the next line that goes out begins
+// on a line of its own, so that only the torn part is a bad line.
+TEST_F(TraceFaultTest, APartLineThatCannotBeTakenBackEndsBeforeTheNextLine) {
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const fs::path side = ptsname(terminal);
+    // Raw, so that the bytes arrive as written; held open so that the
+    // terminal stays while no one else has it open.
+    const int held = open(side.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(held, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(held, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
+
+    constexpr int Calls = 3000;
+    const int status = inChild(side, [&] {
+        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+        DeviceRef ref;
+        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
+        for (int k = 2; k < Calls; ++k) {
+            require(DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0) == 0, CallFailed);
+        }
+        save(at("got"), drainQuiet(terminal));
+        require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+        save(at("got"), drainQuiet(terminal));
+    });
+    close(held);
+    close(terminal);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
+
+    std::ifstream in(at("got"));
+    std::vector<TraceCall> got;
+    int torn = 0;
+    for (std::string line; std::getline(in, line);) {
+        try {
+            got.push_back(testsupport::parseTraceLine(line));
+        } catch (const std::runtime_error&) {
+            ++torn;
+            EXPECT_EQ(line.rfind("{\"t_ns\":", 0), 0U) << "not the start of one line: " << line;
+            EXPECT_EQ(line.find("{", 1), std::string::npos) << "two lines run together: " << line;
+        }
+    }
+    EXPECT_GE(torn, 1) << "the terminal took no part line: nothing was shown";
+    ASSERT_GE(got.size(), 2U);
+    EXPECT_TRUE(got[got.size() - 2].isLostLines());
+    const Tally t = tally(got);
+    EXPECT_EQ(t.calls + t.lost, Calls + 1)
+        << "every call is in the trace or counted as lost, a torn one too";
+    EXPECT_EQ(got.back().call, "CloseJovDevice");
+}
+
 // A full device: every write fails; reported once, and the calls go on.
 TEST_F(TraceFaultTest, AFullDeviceIsReportedOnceAndTheCallsGoOn) {
     const int status = inChild("/dev/full", [] {
         require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
         fiveCalls();
     });
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
     expectReportedOnce("cannot write trace file /dev/full: No space left on device");
 }
 
