@@ -74,6 +74,20 @@ std::string describe(int status) {
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
+// Init, open, data calls, and the close: calls in all. What the trace took is
+// collected before the close and after it.
+void blinkMany(int calls, const std::function<void()>& collect) {
+    require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+    DeviceRef ref;
+    require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
+    for (int k = 3; k < calls; ++k) {
+        require(DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0) == 0, CallFailed);
+    }
+    collect();
+    require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+    collect();
+}
+
 std::string drain(int fd) {
     std::string got;
     char buffer[4096];
@@ -337,15 +351,7 @@ TEST_F(TraceFaultTest, AFullPipeBlocksNothingAndTheLostLinesAreCounted) {
     const int status = inChild(fifo, [&] {
         const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
         require(reader >= 0, SetupFailed);
-        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
-        DeviceRef ref;
-        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
-        for (int k = 2; k < Calls; ++k) {
-            require(DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0) == 0, CallFailed);
-        }
-        save(at("got"), drain(reader));
-        require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
-        save(at("got"), drain(reader));
+        blinkMany(Calls, [&] { save(at("got"), drain(reader)); });
     });
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
     expectReportedOnce("cannot write trace file " + fifo.string());
@@ -354,8 +360,7 @@ TEST_F(TraceFaultTest, AFullPipeBlocksNothingAndTheLostLinesAreCounted) {
     ASSERT_TRUE(got[got.size() - 2].isLostLines());
     EXPECT_GT(got[got.size() - 2].lostLines, 0);
     const Tally t = tally(got);
-    EXPECT_EQ(t.calls + t.lost, Calls + 1)
-        << "every call is either in the trace or counted as lost";
+    EXPECT_EQ(t.calls + t.lost, Calls) << "every call is either in the trace or counted as lost";
     EXPECT_EQ(got.back().call, "CloseJovDevice");
 }
 
@@ -410,17 +415,8 @@ TEST_F(TraceFaultTest, APartLineThatCannotBeTakenBackEndsBeforeTheNextLine) {
     ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
 
     constexpr int Calls = 3000;
-    const int status = inChild(side, [&] {
-        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
-        DeviceRef ref;
-        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
-        for (int k = 2; k < Calls; ++k) {
-            require(DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0) == 0, CallFailed);
-        }
-        save(at("got"), drainQuiet(terminal));
-        require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
-        save(at("got"), drainQuiet(terminal));
-    });
+    const int status =
+        inChild(side, [&] { blinkMany(Calls, [&] { save(at("got"), drainQuiet(terminal)); }); });
     close(held);
     close(terminal);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
@@ -441,7 +437,7 @@ TEST_F(TraceFaultTest, APartLineThatCannotBeTakenBackEndsBeforeTheNextLine) {
     ASSERT_GE(got.size(), 2U);
     EXPECT_TRUE(got[got.size() - 2].isLostLines());
     const Tally t = tally(got);
-    EXPECT_EQ(t.calls + t.lost, Calls + 1)
+    EXPECT_EQ(t.calls + t.lost, Calls)
         << "every call is in the trace or counted as lost, a torn one too";
     EXPECT_EQ(got.back().call, "CloseJovDevice");
 }
