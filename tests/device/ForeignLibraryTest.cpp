@@ -56,8 +56,10 @@ protected:
 TEST_F(ForeignLibraryTest, TheFilesAreWhereTheLoaderLooks) {
     const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
     ASSERT_NE(libraryPath, nullptr);
-    EXPECT_EQ(std::string(libraryPath),
-              classFile.parent_path().string() + ":" + machineFile.parent_path().string());
+    // First: valgrind adds a folder of its own behind them.
+    const std::string folders =
+        classFile.parent_path().string() + ":" + machineFile.parent_path().string();
+    EXPECT_EQ(std::string(libraryPath).substr(0, folders.size()), folders);
 }
 
 TEST_F(ForeignLibraryTest, TheErrorNamesEachFilePassedOverWithItsReason) {
