@@ -137,7 +137,7 @@ class InstallTest(unittest.TestCase):
             self.assertTrue(os.path.exists(self.installed("share/doc/ledblinker/" + image)))
 
     def test_the_manual_pages_give_the_options_the_programs_take(self):
-        for program in ("device-panel",):
+        for program in ("device-panel", "ledblinker-sim"):
             with self.subTest(program=program):
                 usage = subprocess.run([self.installed(f"bin/{program}"), "--help"], check=True,
                                        capture_output=True, text=True).stdout
