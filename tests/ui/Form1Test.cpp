@@ -1,6 +1,7 @@
 // The window against the real simulated library, in Qt's offscreen platform.
 
 #include "ui/qt/Form1.h"
+#include "support/BlinkRun.h"
 #include "support/SimTrace.h"
 #include "ui/qt/BlinkClock.h"
 
@@ -16,8 +17,11 @@
 #include <vector>
 
 using testing::ElementsAreArray;
+using testsupport::BlinkRun;
+using testsupport::expectAlternating;
+using testsupport::readRun;
 using testsupport::SimTrace;
-using testsupport::TraceCall;
+using testsupport::StartCalls;
 
 namespace {
 
@@ -27,70 +31,6 @@ std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-const std::vector<std::string> StartCalls{
-    "InitJovLibraries()", "OpenFirstJovDevice()", "SetISink(6,5,15)", "SetISink(0,4,15)",
-    "SetISink(0,7,15)",   "SetISink(0,6,15)",     "SetISink(1,1,15)", "SetISink(1,3,15)",
-};
-
-// The trace cut into start sequences, tick batches and closes, checking that
-// every batch is six whole SetDataBit calls on the LED lines with one value.
-struct BlinkRun {
-    int starts = 0;
-    int closes = 0;
-    std::vector<std::int64_t> startTimes;
-    std::vector<std::int64_t> batchTimes;
-    std::vector<long> batchValues;
-    std::vector<std::string> order; // "start", "tick", "close"
-};
-
-BlinkRun readRun(const std::vector<TraceCall>& calls) {
-    BlinkRun run;
-    const std::vector<std::string> lines{"0,5", "0,4", "0,7", "0,6", "1,1", "1,3"};
-    std::size_t i = 0;
-    while (i < calls.size()) {
-        const TraceCall& call = calls[i];
-        if (call.call == "InitJovLibraries") {
-            for (std::size_t k = 0; k < StartCalls.size(); ++k) {
-                EXPECT_LT(i + k, calls.size());
-                if (i + k < calls.size()) {
-                    EXPECT_EQ(calls[i + k].signature(), StartCalls[k]);
-                }
-            }
-            run.startTimes.push_back(call.tNs);
-            run.order.emplace_back("start");
-            ++run.starts;
-            i += StartCalls.size();
-        } else if (call.call == "SetDataBit") {
-            const long value = call.arg("value");
-            for (std::size_t k = 0; k < lines.size(); ++k) {
-                EXPECT_LT(i + k, calls.size());
-                if (i + k < calls.size()) {
-                    EXPECT_EQ(calls[i + k].signature(),
-                              "SetDataBit(" + lines[k] + "," + std::to_string(value) + ")");
-                }
-            }
-            run.batchTimes.push_back(call.tNs);
-            run.batchValues.push_back(value);
-            run.order.emplace_back("tick");
-            i += lines.size();
-        } else if (call.call == "CloseJovDevice") {
-            run.order.emplace_back("close");
-            ++run.closes;
-            ++i;
-        } else {
-            ADD_FAILURE() << "unexpected call " << call.signature();
-            ++i;
-        }
-    }
-    return run;
-}
-
-void expectAlternating(const std::vector<long>& values) {
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        EXPECT_EQ(values[k], k % 2 == 0 ? -1 : 0) << "batch " << k;
-    }
 }
 
 class Form1Test : public testing::Test {

@@ -1,0 +1,60 @@
+#include "support/BlinkRun.h"
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+const std::vector<std::string> StartCalls{
+    "InitJovLibraries()", "OpenFirstJovDevice()", "SetISink(6,5,15)", "SetISink(0,4,15)",
+    "SetISink(0,7,15)",   "SetISink(0,6,15)",     "SetISink(1,1,15)", "SetISink(1,3,15)",
+};
+
+BlinkRun readRun(const std::vector<TraceCall>& calls) {
+    BlinkRun run;
+    const std::vector<std::string> lines{"0,5", "0,4", "0,7", "0,6", "1,1", "1,3"};
+    std::size_t i = 0;
+    while (i < calls.size()) {
+        const TraceCall& call = calls[i];
+        if (call.call == "InitJovLibraries") {
+            for (std::size_t k = 0; k < StartCalls.size(); ++k) {
+                EXPECT_LT(i + k, calls.size());
+                if (i + k < calls.size()) {
+                    EXPECT_EQ(calls[i + k].signature(), StartCalls[k]);
+                }
+            }
+            run.startTimes.push_back(call.tNs);
+            run.order.emplace_back("start");
+            ++run.starts;
+            i += StartCalls.size();
+        } else if (call.call == "SetDataBit") {
+            const std::int64_t value = call.arg("value");
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                EXPECT_LT(i + k, calls.size());
+                if (i + k < calls.size()) {
+                    EXPECT_EQ(calls[i + k].signature(),
+                              "SetDataBit(" + lines[k] + "," + std::to_string(value) + ")");
+                }
+            }
+            run.batchTimes.push_back(call.tNs);
+            run.batchValues.push_back(value);
+            run.order.emplace_back("tick");
+            i += lines.size();
+        } else if (call.call == "CloseJovDevice") {
+            run.order.emplace_back("close");
+            ++run.closes;
+            ++i;
+        } else {
+            ADD_FAILURE() << "unexpected call " << call.signature();
+            ++i;
+        }
+    }
+    return run;
+}
+
+void expectAlternating(const std::vector<std::int64_t>& values) {
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        EXPECT_EQ(values[k], k % 2 == 0 ? -1 : 0) << "batch " << k;
+    }
+}
+
+} // namespace testsupport

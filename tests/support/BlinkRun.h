@@ -1,0 +1,31 @@
+#pragma once
+
+#include "support/SimTrace.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// What a press makes the library receive, in order.
+extern const std::vector<std::string> StartCalls;
+
+// A trace cut into start sequences, tick batches and closes, checking that
+// every start is the whole start sequence and every batch six whole
+// SetDataBit calls on the LED lines with one value.
+struct BlinkRun {
+    int starts = 0;
+    int closes = 0;
+    std::vector<std::int64_t> startTimes;
+    std::vector<std::int64_t> batchTimes;
+    std::vector<std::int64_t> batchValues;
+    std::vector<std::string> order; // "start", "tick", "close"
+};
+
+BlinkRun readRun(const std::vector<TraceCall>& calls);
+
+// The batches switch all LEDs on, then off, and so on.
+void expectAlternating(const std::vector<std::int64_t>& values);
+
+} // namespace testsupport

@@ -1,0 +1,95 @@
+// Twips to pixels at the DPIs of 100%, 150% and 200% scaling, and the real
+// window laid out again when the system says its DPI changed.
+
+#include "ui/win32/Dpi.h"
+#include "WindowTest.h"
+#include "ui/Form1Geometry.h"
+
+#include <array>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Layout {
+    unsigned dpi;
+    int clientWidth;
+    int clientHeight;
+    win32::PixelRect button;
+};
+
+// Each value rounded to the nearest pixel on its own, halves up: at 144 DPI
+// 3195 twips are 319.5 pixels, 320; the button's 1935 x 495, 193.5 x 49.5,
+// are 194 x 50.
+constexpr std::array<Layout, 3> Layouts{{
+    {96, 312, 213, {88, 48, 129, 33}},
+    {144, 468, 320, {132, 72, 194, 50}},
+    {192, 624, 426, {176, 96, 258, 66}},
+}};
+
+TEST(TwipsToPixelsTest, ScalesEachValueToTheNearestPixel) {
+    for (const Layout& layout : Layouts) {
+        SCOPED_TRACE(layout.dpi);
+        EXPECT_EQ(win32::twipsToPixels(ui::Form1ClientWidthTwips, layout.dpi), layout.clientWidth);
+        EXPECT_EQ(win32::twipsToPixels(ui::Form1ClientHeightTwips, layout.dpi),
+                  layout.clientHeight);
+        const win32::PixelRect button = win32::twipsToPixels(ui::Command1Twips, layout.dpi);
+        EXPECT_EQ(button.x, layout.button.x);
+        EXPECT_EQ(button.y, layout.button.y);
+        EXPECT_EQ(button.width, layout.button.width);
+        EXPECT_EQ(button.height, layout.button.height);
+    }
+}
+
+// The same rule as MulDiv, the system's, over the whole range used here.
+TEST(TwipsToPixelsTest, RoundsAsMulDivDoes) {
+    for (const Layout& layout : Layouts) {
+        for (int twips = 0; twips <= 5000; ++twips) {
+            ASSERT_EQ(win32::twipsToPixels(twips, layout.dpi),
+                      MulDiv(twips, static_cast<int>(layout.dpi), ui::TwipsPerInch))
+                << twips << " twips at " << layout.dpi << " DPI";
+        }
+    }
+}
+
+int fontHeight(HWND control) {
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    LOGFONTW description{};
+    GetObjectW(font, sizeof description, &description);
+    return description.lfHeight < 0 ? -description.lfHeight : description.lfHeight;
+}
+
+// WM_DPICHANGED as the system sends it when the window moves to a monitor of
+// another DPI: the window takes the rectangle given, the button its place and
+// a font for that DPI.
+using Form1DpiTest = WindowTest;
+
+TEST_F(Form1DpiTest, ADpiChangeLaysTheWindowOutAgain) {
+    const int fontAt96 = fontHeight(button());
+    for (const Layout& layout : Layouts) {
+        SCOPED_TRACE(layout.dpi);
+        RECT suggested{40, 30, 40 + layout.clientWidth + 20, 30 + layout.clientHeight + 40};
+        SendMessageW(form.window(), WM_DPICHANGED, MAKEWPARAM(layout.dpi, layout.dpi),
+                     reinterpret_cast<LPARAM>(&suggested));
+        RECT frame;
+        GetWindowRect(form.window(), &frame);
+        EXPECT_EQ(frame.left, suggested.left);
+        EXPECT_EQ(frame.top, suggested.top);
+        EXPECT_EQ(frame.right, suggested.right);
+        EXPECT_EQ(frame.bottom, suggested.bottom);
+
+        RECT place;
+        GetWindowRect(button(), &place);
+        MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, layout.button.x);
+        EXPECT_EQ(place.top, layout.button.y);
+        EXPECT_EQ(place.right - place.left, layout.button.width);
+        EXPECT_EQ(place.bottom - place.top, layout.button.height);
+        if (layout.dpi > 96) {
+            EXPECT_GT(fontHeight(button()), fontAt96);
+        }
+    }
+    EXPECT_EQ(runFor(100ms), std::nullopt);
+}
+
+} // namespace
