@@ -1,0 +1,258 @@
+"""Windows programs under wine in a real X server: an Xvfb of its own with
+openbox as its window manager (without one wine takes 2 s to destroy a
+top-level window, loses some close requests, and keyboard focus does not
+follow the window), and a wine prefix of its own per test class. The X session
+helpers and the trace readers are the native end-to-end tests' (xsession)."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from Xlib import X
+
+from xsession import Program, XServer, split_run, wait_until
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
+PROGRAM_EXE = os.environ.get("LEDBLINKER_EXE", "ledblinker.exe")
+WINEARCH = os.environ.get("LEDBLINKER_WINEARCH", "win32")
+SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
+SIM_WITHOUT_SETDATABIT_DIR = os.environ.get("LEDBLINKER_SIM_WITHOUT_SETDATABIT_DIR", "")
+LIBRARY = "rakjov.dll"
+
+# A wine start in a loaded machine takes seconds; a window's first showing
+# may take as long.
+START_TIMEOUT = 60.0
+
+# What wine itself reports of a message box it shows: its text, written on
+# standard error with its "msgbox" trace channel on.
+MESSAGE_BOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
+
+PERIOD_NS = 200_000_000
+# How late under wine a tick may come after its point on the grid. Wine wakes
+# a waitable timer 0.2 to 2.5 ms late on an idle machine (bench/README.md);
+# the bound leaves room for a machine busy with other tests.
+TICK_LATE_NS = 50_000_000
+
+
+def assert_on_the_grid(calls):
+    """The ticks after the first start in calls, up to the next start or the
+    close, each on its own point of the 200 ms grid laid at the press: not
+    before it, and at most TICK_LATE_NS after. The grid is laid just after
+    the start's last call."""
+    pieces = split_run(calls)
+    kinds = [kind for kind, _ in pieces]
+    first = kinds.index("start")
+    origin = [c for c in calls if c["call"] == "SetISink"][5]["t_ns"]
+    ticks = []
+    for kind, call in pieces[first + 1:]:
+        if kind != "tick":
+            break
+        ticks.append(call["t_ns"])
+    assert ticks, "no tick"
+    for k, t in enumerate(ticks, start=1):
+        late = t - (origin + k * PERIOD_NS)
+        assert 0 <= late <= TICK_LATE_NS, f"tick {k} {late / 1e6:+.3f} ms off its point"
+
+
+def windows_path(path):
+    """The path as the Windows program sees it: wine's drive Z: is the root."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class WineDisplay(XServer):
+    """An Xvfb with openbox running on it."""
+
+    def __init__(self):
+        super().__init__()
+        self.config = tempfile.mkdtemp(prefix="ledblinker-openbox-")
+        env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=self.config,
+                   XDG_CACHE_HOME=self.config)
+        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(self.wm_running, 20, what="openbox")
+
+    def wm_running(self):
+        assert self.wm.poll() is None, "openbox ended"
+        check = self.xlib.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        return self.xlib.screen().root.get_full_property(check, X.AnyPropertyType) is not None
+
+    def stop(self):
+        self.wm.terminate()
+        self.wm.wait(timeout=10)
+        shutil.rmtree(self.config, ignore_errors=True)
+        super().stop()
+
+    def move_pointer_away(self):
+        """Off every window: a pointer resting on a button makes wine send it
+        about 100 messages a second."""
+        screen = self.xlib.screen()
+        self.xdotool("mousemove", str(screen.width_in_pixels - 1), str(screen.height_in_pixels - 1))
+
+    def click(self, window, x, y, times=1, delay_ms=20):
+        super().click(window, x, y, times, delay_ms)
+        self.move_pointer_away()
+
+    def activate(self, window):
+        """Raised and focused by the window manager, as a user's click on its
+        frame does."""
+        self.xdotool("windowactivate", "--sync", str(window))
+
+    def key(self, window, name, times=1, delay_ms=20):
+        self.activate(window)
+        self.xdotool("key", "--delay", str(delay_ms), *[name] * times)
+
+    def size(self, window):
+        geometry = self.xlib.create_resource_object("window", window).get_geometry()
+        return geometry.width, geometry.height
+
+    def other_windows(self, pid, known):
+        """Visible windows of the process beside the known ones."""
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                                 "--name", "."],
+                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                                text=True)
+        return [int(w) for w in result.stdout.split() if int(w) not in known]
+
+    def screenshot_with_frame(self, window, path):
+        """The window as a user sees it, with the window manager's frame."""
+        subprocess.run(["import", "-frame", "-window", str(window), path],
+                       env=dict(os.environ, DISPLAY=self.display), check=True)
+
+
+class WinePrefix:
+    """A wine prefix of its own (made by scripts/wine-run) whose programs show
+    their windows on the display given, optionally with a screen DPI of its
+    own; stop() ends its wineserver and removes it."""
+
+    def __init__(self, display, arch=WINEARCH, dpi=None):
+        self.display = display
+        self.arch = arch
+        self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-")
+        self.path = os.path.join(self.folder, "prefix")
+        # A home of its own: wine links the user's folders into the prefix and
+        # writes menu and file type entries under the home.
+        self.home = os.path.join(self.folder, "home")
+        os.mkdir(self.home)
+        # The display is given from the first program on: wine's desktop
+        # process, started with the prefix, keeps the display it started on.
+        subprocess.run([WINE_RUN, self.path, arch], env=self.env(), check=True, timeout=300)
+        if dpi:
+            # Wine takes the screen's DPI from here.
+            self.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
+                     "REG_DWORD", "/d", str(dpi), "/f")
+
+    def env(self, base=None):
+        env = dict(os.environ if base is None else base)
+        env.update(WINEPREFIX=self.path, WINEARCH=self.arch, HOME=self.home, DISPLAY=self.display,
+                   # The message box's text, for the tests; nothing else.
+                   WINEDEBUG="-all,trace+msgbox",
+                   # No desktop entries made in the user's home for shortcuts.
+                   WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml=")
+        return env
+
+    def command(self, *args):
+        return [WINE_RUN, self.path, self.arch, *args]
+
+    def run(self, *args, extra_env=None, timeout=120):
+        """A Windows program run to its end; its standard output."""
+        env = self.env()
+        env.update(extra_env or {})
+        return subprocess.run(self.command(*args), env=env, check=True, capture_output=True,
+                              text=True, timeout=timeout).stdout
+
+    def wait_for_server(self, timeout=120):
+        """Until every process of the prefix has ended and its server with them."""
+        subprocess.run(["wineserver", "-w"], env=self.env(), check=True, timeout=timeout)
+
+    def stop(self):
+        subprocess.run(["wineserver", "-k"], env=self.env(), stderr=subprocess.DEVNULL)
+        self.wait_for_server()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class WineProgram(Program):
+    """A copy of a Windows program in a folder of its own, with the device
+    library of library_dir beside it (the program looks only in its own folder
+    and the system's), run under wine with the simulator's trace."""
+
+    def __init__(self, xserver, prefix, library_dir=SIM_DIR, program=PROGRAM_EXE, cwd=None,
+                 extra_env=None, in_place=False):
+        self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-e2e-")
+        self.trace_path = os.path.join(self.folder, "calls.trace")
+        if in_place:
+            # An installed program, run where it is with what lies beside it.
+            self.program_dir = os.path.dirname(program)
+            self.program = program
+        else:
+            self.program_dir = os.path.join(self.folder, "program")
+            os.mkdir(self.program_dir)
+            self.program = shutil.copy(program, self.program_dir)
+            if library_dir:
+                shutil.copy(os.path.join(library_dir, LIBRARY), self.program_dir)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("RAKJOV_SIM_DEVICES", "RAKJOV_SIM_DELAY_US", "WINEPATH")}
+        env = prefix.env(env)
+        env["RAKJOV_SIM_TRACE"] = windows_path(self.trace_path)
+        env.update(extra_env or {})
+        self.stderr_path = os.path.join(self.folder, "stderr")
+        self.stderr = open(self.stderr_path, "w")
+        self.process = subprocess.Popen(prefix.command(self.program), env=env,
+                                        cwd=cwd or self.folder, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr)
+
+    def wait(self, timeout=30.0):
+        return super().wait(timeout)
+
+    def loaded_libraries(self):
+        """The device library files mapped into the running program: wine maps
+        a DLL's file into the process."""
+        with open(f"/proc/{self.process.pid}/maps") as maps:
+            return sorted({line.split(maxsplit=5)[-1].strip() for line in maps
+                           if LIBRARY in line.lower()})
+
+    def message_boxes(self):
+        """The texts of the message boxes shown so far, as wine got them."""
+        return [text.replace("\\n", "\n") for text in MESSAGE_BOX_TRACE.findall(self.errors())]
+
+
+class WineSessionTest(unittest.TestCase):
+    """Test cases that share one display and one prefix, made for their class;
+    dpi, when set, is the prefix's screen DPI."""
+
+    dpi = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.xserver = WineDisplay()
+        try:
+            cls.prefix = WinePrefix(cls.xserver.display, dpi=cls.dpi)
+        except BaseException:
+            cls.xserver.stop()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            cls.prefix.stop()
+        finally:
+            cls.xserver.stop()
+        super().tearDownClass()
+
+    def start_program(self, **kwargs):
+        """The program (WineProgram's arguments), ended with the test, and its
+        window once drawn."""
+        program = WineProgram(self.xserver, self.prefix, **kwargs)
+        self.addCleanup(program.cleanup)
+        window = self.xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
+        self.xserver.wait_until_drawn(window)
+        return program, window
+
+    def wait_for_box(self, program, window):
+        """The message box the program shows over its window."""
+        return wait_until(lambda: self.xserver.other_windows(program.process.pid, [window]),
+                          START_TIMEOUT, what="a message box")[0]
