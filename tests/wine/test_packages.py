@@ -1,0 +1,113 @@
+"""The Windows packages CPack made: the ZIP's layout, stripped programs, and the
+NSIS installer installed silently under wine, its program run against the
+simulator, then uninstalled silently, leaving nothing behind."""
+
+import os
+import subprocess
+import tempfile
+import unittest
+import zipfile
+
+from winesession import WINEARCH, WineProgram, WineSessionTest
+from xsession import BUTTON_CENTRE, split_run, wait_until
+
+PACKAGES = os.environ.get("LEDBLINKER_PACKAGES", "")
+OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
+SYSTEM = "win64" if WINEARCH == "win64" else "win32"
+NAME = f"ledblinker-0.1.0-{SYSTEM}"
+ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
+                "simulator/rakjov.dll", "simulator/README.txt"}
+TARGET = "C:\\Apps\\ledblinker"
+MENU_LINKS = {"ledblinker.lnk", "ledblinker (simulated device).lnk", "Uninstall.lnk"}
+# The 32-bit installer writes the 32-bit view of the registry.
+UNINSTALL_KEY = ("HKLM\\Software\\" + ("Wow6432Node\\" if SYSTEM == "win64" else "") +
+                 "Microsoft\\Windows\\CurrentVersion\\Uninstall\\ledblinker")
+
+
+def without_time_stamp(program):
+    """The PE file with its COFF header's time stamp zeroed."""
+    header = int.from_bytes(program[0x3c:0x40], "little") + 4
+    return program[:header + 4] + bytes(4) + program[header + 8:]
+
+
+class ZipTest(unittest.TestCase):
+    def setUp(self):
+        self.zip = zipfile.ZipFile(os.path.join(PACKAGES, NAME + ".zip"))
+        self.addCleanup(self.zip.close)
+
+    def test_layout(self):
+        files = {n for n in self.zip.namelist() if not n.endswith("/")}
+        self.assertEqual(files, {f"{NAME}/{f}" for f in ZIP_CONTENTS})
+        # The simulator's folder holds a copy of the very same program, but
+        # for the time stamp that stripping each copy writes.
+        self.assertEqual(without_time_stamp(self.zip.read(f"{NAME}/ledblinker.exe")),
+                         without_time_stamp(self.zip.read(f"{NAME}/simulator/ledblinker.exe")))
+        text = self.zip.read(f"{NAME}/simulator/README.txt").decode()
+        self.assertIn("RAKJOV_SIM_TRACE", text)
+        self.assertNotIn("\n", text.replace("\r\n", ""), "Notepad's line ends")
+
+    def test_programs_are_stripped(self):
+        folder = tempfile.TemporaryDirectory(prefix="ledblinker-zip-")
+        self.addCleanup(folder.cleanup)
+        self.zip.extractall(folder.name)
+        for name in ("ledblinker.exe", "simulator/rakjov.dll"):
+            path = os.path.join(folder.name, NAME, name)
+            symbols = subprocess.run([OBJDUMP, "-t", path], check=True, capture_output=True,
+                                     text=True).stdout
+            self.assertIn("no symbols", symbols, name)
+
+
+class InstallerTest(WineSessionTest):
+    def reg_query(self):
+        return subprocess.run(self.prefix.command("reg", "query", UNINSTALL_KEY),
+                              env=self.prefix.env(), capture_output=True, text=True)
+
+    def menu_folder(self):
+        return os.path.join(self.prefix.path, "drive_c", "ProgramData", "Microsoft", "Windows",
+                            "Start Menu", "Programs", "ledblinker")
+
+    def test_install_run_and_uninstall(self):
+        target = os.path.join(self.prefix.path, "drive_c", "Apps", "ledblinker")
+        # /D comes last and unquoted, as NSIS wants it.
+        self.prefix.run(os.path.join(PACKAGES, NAME + ".exe"), "/S", "/D=" + TARGET, timeout=180)
+        self.prefix.wait_for_server()
+        installed = {os.path.relpath(os.path.join(d, f), target).replace(os.sep, "/")
+                     for d, _, files in os.walk(target) for f in files}
+        self.assertEqual(installed, ZIP_CONTENTS | {"Uninstall.exe"})
+        self.assertEqual(set(os.listdir(self.menu_folder())), MENU_LINKS)
+        entry = self.reg_query()
+        self.assertEqual(entry.returncode, 0, entry.stderr)
+        self.assertIn("ledblinker 0.1.0", entry.stdout)
+        self.assertIn("UninstallString", entry.stdout)
+
+        program = WineProgram(self.xserver, self.prefix, in_place=True,
+                              program=os.path.join(target, "simulator", "ledblinker.exe"))
+        self.addCleanup(program.cleanup)
+        window = self.xserver.wait_for_window("Form1", program.process.pid, 60)
+        self.xserver.wait_until_drawn(window)
+        self.xserver.click(window, *BUTTON_CENTRE)
+        wait_until(lambda: [k for k, _ in split_run(program.calls(), live=True)].count("tick") >= 3,
+                   20, what="three ticks")
+        self.xserver.close_window(window)
+        self.assertEqual(program.wait(), 0, program.errors())
+        kinds = [kind for kind, _ in split_run(program.calls())]
+        self.assertEqual(kinds, ["start"] + ["tick"] * (len(kinds) - 2) + ["close"])
+        self.prefix.wait_for_server()
+
+        # The uninstaller copies itself away, starts the copy and returns:
+        # its end is the end of the prefix's last process.
+        self.prefix.run(TARGET + "\\Uninstall.exe", "/S")
+        self.prefix.wait_for_server()
+        self.assertNotEqual(self.reg_query().returncode, 0, "still in the installed programs")
+        self.prefix.wait_for_server()
+        drive = os.path.join(self.prefix.path, "drive_c")
+        left = [os.path.relpath(os.path.join(d, n), drive) for d, dirs, files in os.walk(drive)
+                for n in dirs + files if "ledblinker" in n.lower()]
+        self.assertEqual(left, [])
+        # The registry as the server wrote it when it ended.
+        for hive in ("system.reg", "user.reg"):
+            with open(os.path.join(self.prefix.path, hive), errors="replace") as f:
+                self.assertEqual([line for line in f if "ledblinker" in line.lower()], [], hive)
+
+if __name__ == "__main__":
+    unittest.main()
