@@ -1,0 +1,142 @@
+// The Windows clocks side by side in one window's message loop, waited for as
+// the program's own loop waits: the kernel timer (a waitable timer on a 200 ms
+// grid) through MsgWaitForMultipleObjectsEx, and WM_TIMER from SetTimer at
+// 200 ms, both armed at the same moment. Each tick's lateness after its point
+// on the grid laid at the arming goes to standard output, one line a tick:
+//   kernel <k> <lateness_us> <points_skipped>
+//   wm_timer <k> <lateness_us>
+// The window closes itself once both clocks have given the ticks asked for.
+//
+// Usage: win32_clock [--ticks N]   (default 60 ticks)
+
+#include "ui/KernelTimer.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto Period = 200ms;
+constexpr UINT_PTR TimerId = 1;
+constexpr wchar_t ClassName[] = L"win32_clock";
+
+struct Run {
+    KernelTimer timer;
+    Clock::time_point origin;
+    long ticksWanted = 60;
+    long kernelTicks = 0;
+    long wmTimerTicks = 0;
+    HWND window = nullptr;
+
+    long long latenessUs(long point) const {
+        const auto due = origin + point * Period;
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
+    }
+
+    void closeWhenDone() const {
+        if (kernelTicks >= ticksWanted && wmTimerTicks >= ticksWanted) {
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        }
+    }
+
+    void kernelTick() {
+        const std::uint64_t fresh = timer.expirations();
+        if (fresh == 0 || kernelTicks >= ticksWanted) {
+            return;
+        }
+        kernelTicks += static_cast<long>(fresh);
+        std::printf("kernel %ld %lld %llu\n", kernelTicks, latenessUs(kernelTicks),
+                    static_cast<unsigned long long>(fresh - 1));
+        std::fflush(stdout);
+        closeWhenDone();
+    }
+
+    void wmTimerTick() {
+        if (wmTimerTicks >= ticksWanted) {
+            return;
+        }
+        ++wmTimerTicks;
+        std::printf("wm_timer %ld %lld\n", wmTimerTicks, latenessUs(wmTimerTicks));
+        std::fflush(stdout);
+        closeWhenDone();
+    }
+};
+
+Run* run = nullptr;
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TIMER:
+        run->wmTimerTick();
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+// The program's window at 96 DPI: 312 x 213 client pixels, one button.
+HWND createWindow(HINSTANCE instance) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = ClassName;
+    RegisterClassW(&windowClass);
+    RECT frame{0, 0, 312, 213};
+    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+    HWND window = CreateWindowExW(0, ClassName, L"win32_clock", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                                  nullptr, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"BUTTON", L"Click to start", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 88, 48,
+                    129, 33, window, nullptr, instance, nullptr);
+    return window;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    Run state;
+    run = &state;
+    if (__argc == 3 && std::strcmp(__argv[1], "--ticks") == 0) {
+        state.ticksWanted = std::strtol(__argv[2], nullptr, 10);
+    } else if (__argc != 1) {
+        std::fprintf(stderr, "usage: win32_clock [--ticks N]\n");
+        return 2;
+    }
+
+    state.window = createWindow(instance);
+    ShowWindow(state.window, show);
+    const auto before = Clock::now();
+    state.timer.start(Period);
+    SetTimer(state.window, TimerId, static_cast<UINT>(Period.count()), nullptr);
+    state.origin = before + (Clock::now() - before) / 2;
+
+    for (;;) {
+        HANDLE handle = state.timer.handle();
+        const DWORD woke =
+            MsgWaitForMultipleObjectsEx(1, &handle, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0) {
+            state.kernelTick();
+            continue;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                return static_cast<int>(message.wParam);
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
