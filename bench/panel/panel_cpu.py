@@ -101,7 +101,7 @@ def main():
             floor.kill()
             floor.wait()
             print(f"{'repaint floor':>20}: {stat:.3f} % of a core by /proc/pid/stat, "
-                  f"{sched:.4f} % by schedstat (one 36x36 widget repainted every 200 ms)")
+                  f"{sched:.4f} % by schedstat (six LED widgets repainted every 200 ms)")
     finally:
         for process in stop:
             process.stop()

@@ -1,5 +1,6 @@
 #include "sim/panel/DevicePanel.h"
 
+#include "sim/panel/CachedTextLabel.h"
 #include "sim/panel/LedIndicator.h"
 #include "sim/panel/TraceFollower.h"
 
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -51,10 +51,11 @@ QString lineName(int port, int bit) {
 
 // Plain text, whatever the trace puts in it: a label would take markup as rich
 // text, and draw it at any size.
-QLabel* valueLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(NoValue, parent);
+template <typename Label = QLabel> Label* valueLabel(const char* name, QWidget* parent) {
+    auto* label = new Label(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
+    label->setText(NoValue);
     return label;
 }
 
@@ -72,16 +73,33 @@ void fixSize(QLabel* label, std::initializer_list<QString> widest) {
 }
 
 // In the unit that keeps it short: ms below 10 s, s below a million seconds,
-// hours beyond (the longest a trace's clock can give is 2562047.8 h).
+// hours beyond (the longest a trace's clock can give is 2562047.8 h). To a
+// tenth of the unit, rounded half away from zero, in whole numbers: it is
+// shown every tick, and a double's formatting costs far more.
 QString period(std::int64_t ns) {
-    const double n = static_cast<double>(ns);
-    if (std::abs(n) < 10e9) {
-        return DevicePanel::tr("%1 ms").arg(n / 1e6, 0, 'f', 1);
+    struct Unit {
+        std::int64_t below; // ns
+        std::int64_t tenth; // ns
+        const char* text;
+    };
+    static constexpr std::array<Unit, 3> Units{{
+        {10'000'000'000, 100'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 ms")},
+        {1'000'000'000'000'000, 100'000'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 s")},
+        {std::numeric_limits<std::int64_t>::max(), 360'000'000'000,
+         QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 h")},
+    }};
+    const Unit& unit = *std::find_if(Units.begin(), Units.end() - 1,
+                                     [ns](const Unit& u) { return -u.below < ns && ns < u.below; });
+    std::int64_t tenths = ns / unit.tenth;
+    const std::int64_t rest = ns % unit.tenth;
+    if (2 * (rest < 0 ? -rest : rest) >= unit.tenth) {
+        tenths += ns < 0 ? -1 : 1;
     }
-    if (std::abs(n) < 1e15) {
-        return DevicePanel::tr("%1 s").arg(n / 1e9, 0, 'f', 1);
-    }
-    return DevicePanel::tr("%1 h").arg(n / 3.6e12, 0, 'f', 1);
+    const std::uint64_t size =
+        tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
+    const QString number = QLatin1StringView(tenths < 0 ? "-" : "") + QString::number(size / 10) +
+                           QLatin1Char('.') + QLatin1Char(static_cast<char>('0' + size % 10));
+    return DevicePanel::tr(unit.text).arg(number);
 }
 
 } // namespace
@@ -119,9 +137,9 @@ DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
     deviceState_ = valueLabel("deviceState", this);
     deviceState_->setContentsMargins(8, 2, 8, 2);
     deviceState_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    lastCall_ = valueLabel("lastCall", this);
+    lastCall_ = valueLabel<CachedTextLabel>("lastCall", this);
     fixSize(lastCall_, {QString::fromUtf8(WidestCall)});
-    togglePeriod_ = valueLabel("togglePeriod", this);
+    togglePeriod_ = valueLabel<CachedTextLabel>("togglePeriod", this);
     fixSize(togglePeriod_,
             {period(WidestPeriods[0]), period(WidestPeriods[1]), period(WidestPeriods[2])});
     // A long bad line or path is cut at the window's edge; the tooltip holds
@@ -219,8 +237,8 @@ QWidget* DevicePanel::addLine(int port, int bit, QWidget* parent) {
     return view.cell;
 }
 
-void DevicePanel::read(const QList<QByteArray>& lines) {
-    for (const QByteArray& line : lines) {
+void DevicePanel::read(const QList<QByteArrayView>& lines) {
+    for (const QByteArrayView line : lines) {
         model_.feed(line);
     }
     showLines(model_.takeChangedLines());

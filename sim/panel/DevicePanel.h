@@ -52,7 +52,7 @@ private:
 
     void addPort(int port, QWidget* parent);
     QWidget* addLine(int port, int bit, QWidget* parent);
-    void read(const QList<QByteArray>& lines);
+    void read(const QList<QByteArrayView>& lines);
     void restart();
     void showLines(const DeviceModel::LineSet& changed);
     void showStatus();

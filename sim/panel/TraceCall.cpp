@@ -1,9 +1,7 @@
 #include "sim/panel/TraceCall.h"
 
 #include "sim/SimResult.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "sim/panel/TraceFields.h"
 
 #include <array>
 #include <limits>
@@ -13,19 +11,22 @@ namespace panel {
 
 namespace {
 
+using Key = TraceFields::Key;
+
 struct CallInfo {
     Call call;
     std::string_view name;
     bool takesLine;     // port and bit
-    const char* amount; // the third argument, or null
+    const char* amount; // the third argument's name, or null
+    Key amountKey;
 };
 
 constexpr std::array<CallInfo, 5> Calls{{
-    {Call::InitJovLibraries, "InitJovLibraries", false, nullptr},
-    {Call::OpenFirstJovDevice, "OpenFirstJovDevice", false, nullptr},
-    {Call::SetISink, "SetISink", true, "level"},
-    {Call::SetDataBit, "SetDataBit", true, "value"},
-    {Call::CloseJovDevice, "CloseJovDevice", false, nullptr},
+    {Call::InitJovLibraries, "InitJovLibraries", false, nullptr, Key::Level},
+    {Call::OpenFirstJovDevice, "OpenFirstJovDevice", false, nullptr, Key::Level},
+    {Call::SetISink, "SetISink", true, "level", Key::Level},
+    {Call::SetDataBit, "SetDataBit", true, "value", Key::Value},
+    {Call::CloseJovDevice, "CloseJovDevice", false, nullptr, Key::Level},
 }};
 
 // What each result code means, indexed by the code.
@@ -35,13 +36,15 @@ constexpr std::array<std::string_view, 8> ResultNames{
 };
 static_assert(ResultNames.size() == static_cast<std::size_t>(sim::SimResult::NullReference) + 1);
 
+constexpr std::int64_t Most = std::numeric_limits<std::int64_t>::max();
+
 const CallInfo& info(Call call) {
     return Calls[static_cast<std::size_t>(call)];
 }
 
-const CallInfo* findCall(const QString& name) {
+const CallInfo* findCall(std::string_view name) {
     for (const CallInfo& c : Calls) {
-        if (name == QLatin1StringView(c.name.data(), static_cast<qsizetype>(c.name.size()))) {
+        if (name == c.name) {
             return &c;
         }
     }
@@ -49,22 +52,14 @@ const CallInfo* findCall(const QString& name) {
 }
 
 // A whole number within [min, max], or nothing.
-std::optional<std::int64_t> integer(const QJsonObject& object, const char* key, std::int64_t min,
+std::optional<std::int64_t> integer(const TraceFields& fields, Key key, std::int64_t min,
                                     std::int64_t max) {
-    const QJsonValue v = object.value(QLatin1StringView(key));
-    if (!v.isDouble()) {
-        return std::nullopt;
-    }
-    // toInteger gives 0 for a number that is not whole.
-    const qint64 n = v.toInteger();
-    if ((n == 0 && v.toDouble() != 0.0) || n < min || n > max) {
-        return std::nullopt;
-    }
-    return n;
+    const auto& n = fields[key];
+    return n && *n >= min && *n <= max ? n : std::nullopt;
 }
 
-std::optional<int> small(const QJsonObject& object, const char* key, int min, int max) {
-    const auto n = integer(object, key, min, max);
+std::optional<int> small(const TraceFields& fields, Key key, int min, int max) {
+    const auto n = integer(fields, key, min, max);
     return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
 }
 
@@ -72,13 +67,9 @@ QString text(std::string_view s) {
     return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-} // namespace
-
-namespace {
-
-std::optional<TraceCall> callOf(const QJsonObject& object, const CallInfo& known) {
-    const auto tNs = integer(object, "t_ns", 0, std::numeric_limits<std::int64_t>::max());
-    const auto result = small(object, "result", std::numeric_limits<std::int32_t>::min(),
+std::optional<TraceCall> callOf(const TraceFields& fields, const CallInfo& known) {
+    const auto tNs = integer(fields, Key::TNs, 0, Most);
+    const auto result = small(fields, Key::Result, std::numeric_limits<std::int32_t>::min(),
                               std::numeric_limits<std::int32_t>::max());
     if (!tNs || !result) {
         return std::nullopt;
@@ -89,12 +80,12 @@ std::optional<TraceCall> callOf(const QJsonObject& object, const CallInfo& known
     call.result = *result;
     if (known.takesLine) {
         // The library takes bytes for port, bit and level, and a 16-bit value.
-        call.port = small(object, "port", 0, 255);
-        call.bit = small(object, "bit", 0, 255);
+        call.port = small(fields, Key::Port, 0, 255);
+        call.bit = small(fields, Key::Bit, 0, 255);
         if (call.call == Call::SetISink) {
-            call.level = small(object, known.amount, 0, 255);
+            call.level = small(fields, known.amountKey, 0, 255);
         } else {
-            call.value = small(object, known.amount, std::numeric_limits<std::int16_t>::min(),
+            call.value = small(fields, known.amountKey, std::numeric_limits<std::int16_t>::min(),
                                std::numeric_limits<std::int16_t>::max());
         }
         if (!call.port || !call.bit || !(call.level || call.value)) {
@@ -107,22 +98,19 @@ std::optional<TraceCall> callOf(const QJsonObject& object, const CallInfo& known
 } // namespace
 
 TraceLine parseTraceLine(QByteArrayView line) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+    const std::optional<TraceFields> fields = TraceFields::read(line);
+    if (!fields) {
         return {};
     }
-    const QJsonObject object = document.object();
-    constexpr std::int64_t Most = std::numeric_limits<std::int64_t>::max();
-    if (!object.contains(QLatin1StringView("call"))) {
-        const auto lost = integer(object, "lost_lines", 0, Most);
-        if (lost && integer(object, "t_ns", 0, Most)) {
+    if (!fields->hasCall) {
+        const auto lost = integer(*fields, Key::LostLines, 0, Most);
+        if (lost && integer(*fields, Key::TNs, 0, Most)) {
             return LostLines{*lost};
         }
         return {};
     }
-    if (const CallInfo* known = findCall(object.value(QLatin1StringView("call")).toString())) {
-        if (auto call = callOf(object, *known)) {
+    if (const CallInfo* known = findCall(fields->call)) {
+        if (auto call = callOf(*fields, *known)) {
             return *call;
         }
     }

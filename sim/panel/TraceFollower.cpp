@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -42,7 +43,7 @@ TraceFollower::TraceFollower(const QString& path, QObject* parent)
     // inotify merges a burst of appends that has not been read yet into one
     // event, so a tick's six calls, written within microseconds, mostly come
     // as one wake-up and one read.
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TraceFollower::check);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TraceFollower::readAppended);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TraceFollower::check);
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
@@ -100,6 +101,19 @@ void TraceFollower::check() {
     readSlice();
 }
 
+// The file's own watch: an append mostly. A file replaced or removed is told
+// by its folder's watch, so only the file's start is looked at here.
+void TraceFollower::readAppended() {
+    if (!file_.isOpen()) {
+        check();
+        return;
+    }
+    if (!startsAsBefore()) {
+        restartFromTheTop();
+    }
+    readSlice();
+}
+
 bool TraceFollower::openFile() {
     // Never blocks: a FIFO put in the file's place after the look is refused
     // by the look at what was opened.
@@ -151,7 +165,10 @@ bool TraceFollower::startsAsBefore() {
     if (firstLine_.isEmpty()) {
         return true;
     }
-    return file_.seek(0) && file_.read(firstLine_.size()) == firstLine_;
+    std::array<char, FirstLineKept> start{};
+    const auto size = static_cast<std::size_t>(firstLine_.size());
+    return ::pread(file_.handle(), start.data(), size, 0) == static_cast<ssize_t>(size) &&
+           QByteArrayView(start.data(), firstLine_.size()) == firstLine_;
 }
 
 void TraceFollower::restartFromTheTop() {
@@ -162,53 +179,64 @@ void TraceFollower::restartFromTheTop() {
     emit restarted();
 }
 
-// One slice from where the last read ended; while more is left, the next
-// slice is read from the event loop, after what waits there.
+// One slice from where the last read ended, handed on a chunk at a time;
+// while more is left, the next slice is read from the event loop, after what
+// waits there.
 void TraceFollower::readSlice() {
-    if (!file_.seek(offset_)) {
-        return;
-    }
-    QList<QByteArray> lines;
-    qint64 sliceRead = 0;
-    bool atEnd = false;
-    while (sliceRead < SliceBytes) {
-        const QByteArray chunk = file_.read(ReadChunk);
-        if (chunk.isEmpty()) {
-            atEnd = true;
-            break;
-        }
-        keepFirstLine(chunk);
-        offset_ += chunk.size();
-        sliceRead += chunk.size();
-        qsizetype from = 0;
-        for (qsizetype end; (end = chunk.indexOf('\n', from)) >= 0; from = end + 1) {
-            if (std::exchange(skippingLongLine_, false)) {
+    chunk_.resize(ReadChunk);
+    for (qint64 sliceRead = 0; sliceRead < SliceBytes;) {
+        const ssize_t got =
+            ::pread(file_.handle(), chunk_.data(), static_cast<std::size_t>(ReadChunk), offset_);
+        if (got <= 0) {
+            // Nothing where the last read ended: cut shorter, perhaps.
+            if (got == 0 && sliceRead == 0 && offset_ > 0 && file_.size() < offset_) {
+                restartFromTheTop();
                 continue;
             }
-            pending_ += QByteArrayView(chunk).sliced(from, end - from);
-            lines.append(std::exchange(pending_, {}));
+            size_ = offset_; // up to the end: what is appended meanwhile wakes it
+            return;
         }
-        if (!skippingLongLine_) {
-            pending_ += QByteArrayView(chunk).sliced(from);
-        }
-        if (pending_.size() > MaxLineLength) {
-            lines.append(std::exchange(pending_, {}));
-            skippingLongLine_ = true;
-        }
-        if (chunk.size() < ReadChunk) {
-            atEnd = true;
-            break;
+        const QByteArrayView chunk(chunk_.constData(), got);
+        keepFirstLine(chunk);
+        offset_ += got;
+        sliceRead += got;
+        bytesRead_ += got;
+        const bool atEnd = got < ReadChunk;
+        size_ = atEnd ? offset_ : std::max(size_, offset_);
+        splitLines(chunk);
+        emit linesRead(lines_);
+        if (atEnd) {
+            return;
         }
     }
-    // Up to the end as it was at the look; what is appended meanwhile wakes
-    // it again.
-    size_ = atEnd ? offset_ : std::max(size_, offset_);
-    if (!atEnd && offset_ < size_) {
-        nextSlice_.start();
+    nextSlice_.start(); // the end is not reached yet
+}
+
+// The complete lines of a chunk into lines_: views into it, into joined_ or
+// into cutLine_.
+void TraceFollower::splitLines(QByteArrayView chunk) {
+    lines_.clear();
+    qsizetype from = 0;
+    for (qsizetype end; (end = chunk.indexOf('\n', from)) >= 0; from = end + 1) {
+        if (std::exchange(skippingLongLine_, false)) {
+            continue;
+        }
+        const QByteArrayView line = chunk.sliced(from, end - from);
+        if (pending_.isEmpty()) {
+            lines_.append(line);
+        } else {
+            joined_ = std::exchange(pending_, {});
+            joined_ += line;
+            lines_.append(joined_);
+        }
     }
-    if (sliceRead > 0) {
-        bytesRead_ += sliceRead;
-        emit linesRead(lines);
+    if (!skippingLongLine_) {
+        pending_ += chunk.sliced(from);
+    }
+    if (pending_.size() > MaxLineLength) {
+        cutLine_ = std::exchange(pending_, {});
+        lines_.append(cutLine_);
+        skippingLongLine_ = true;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QList>
@@ -48,7 +49,8 @@ public:
 signals:
     void restarted();
     // After every read that got bytes: the complete lines among them, if any.
-    void linesRead(const QList<QByteArray>& lines);
+    // They are valid during the call only.
+    void linesRead(const QList<QByteArrayView>& lines);
     // The file appeared or went away, or why it cannot be read changed.
     void followingChanged(bool following);
 
@@ -62,11 +64,13 @@ private:
     std::optional<FileId> idOfOpenFile() const;
 
     void check();
+    void readAppended();
     bool openFile();
     void closeFile();
     bool startsAsBefore();
     void restartFromTheTop();
     void readSlice();
+    void splitLines(QByteArrayView chunk);
     void keepFirstLine(QByteArrayView chunk);
     bool watchNearestFolder();
     void setWhyNot(const QString& why);
@@ -84,6 +88,11 @@ private:
     QByteArray firstLine_; // as read so far, with its newline once read
     QByteArray pending_;   // a torn last line
     bool skippingLongLine_ = false;
+    // Kept from read to read, so that a tick allocates nothing.
+    QByteArray chunk_;
+    QByteArray joined_;  // the torn line that a chunk completes
+    QByteArray cutLine_; // a line too long, cut
+    QList<QByteArrayView> lines_;
 };
 
 } // namespace panel

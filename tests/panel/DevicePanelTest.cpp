@@ -349,6 +349,15 @@ TEST_F(DevicePanelTest, CountsAndShowsLinesThatAreNotCallsAndGoesOn) {
         R"({"call":"InitJovLibraries","result":0})",
         R"({"t_ns":1,"call":"InitJovLibraries"})",
         R"({"t_ns":1,"call":"SetDataBit","port":0,"bit":5,"val)",
+        R"({"t_ns":01,"call":"InitJovLibraries","result":0})",
+        R"({"t_ns":1,"call":"InitJovLibraries","result":0}x)",
+        R"({"t_ns":1,"call":"InitJovLibraries","result":0,})",
+        R"({"t_ns":-,"call":"InitJovLibraries","result":0})",
+        R"({"t_ns":1,"call":"InitJovLibraries","result":0)",
+        R"({"t_ns":1,"call":InitJovLibraries,"result":0})",
+        R"({"t_ns":1,"call":"InitJovLibraries","result":tru})",
+        R"({"t_ns":1,"call":"InitJovLibraries","result":"0"})",
+        R"({"t_ns":1,"call":7,"result":0})",
     };
     std::string trace = startCalls();
     for (const std::string& line : bad) {
@@ -742,9 +751,9 @@ TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
     EXPECT_EQ(follower().bytesRead(), 0) << "read before the window was shown";
     qsizetype largest = 0;
     QObject::connect(panel->findChild<TraceFollower*>(), &TraceFollower::linesRead,
-                     [&](const QList<QByteArray>& lines) {
+                     [&](const QList<QByteArrayView>& lines) {
                          qsizetype bytes = 0;
-                         for (const QByteArray& l : lines) {
+                         for (const QByteArrayView l : lines) {
                              bytes += l.size() + 1;
                          }
                          largest = std::max(largest, bytes);
@@ -755,6 +764,8 @@ TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->isVisibleTo(panel.get()));
     EXPECT_LT(follower().bytesRead(), written);
+    // Appended while it catches up: read too, after the rest.
+    append(open(0, 9));
 
     std::vector<int> seen;
     EXPECT_TRUE(QTest::qWaitFor(
@@ -767,13 +778,66 @@ TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
         60000));
     waitUntilRead();
     EXPECT_FALSE(progress->isVisibleTo(panel.get()));
-    EXPECT_EQ(shown("deviceState"), "closed");
+    EXPECT_EQ(shown("deviceState"), "open");
     EXPECT_THAT(drawnLeds(), ElementsAreArray(AllDark));
     EXPECT_EQ(shown("badLines"), "0");
     EXPECT_LE(largest, qsizetype{2} << 20) << "lines handed on in a slice";
     ASSERT_GE(seen.size(), 3U);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(seen.front(), seen.back());
+}
+
+// The texts that change every tick are drawn from layouts kept for them: as a
+// plain label draws the same text, whether laid out afresh or kept.
+TEST_F(DevicePanelTest, DrawsTheTextsOfEveryTickAsAPlainLabelDoes) {
+    showPanel();
+    append(startCalls());
+    for (int tick = 0; tick < 6; ++tick) {
+        constexpr std::int64_t Ms = 1'000'000;
+        append(tickCalls(tick % 2 == 0 ? -1 : 0, (1000 + 200 * tick + tick % 3) * Ms));
+        waitUntilRead();
+        for (const char* name : {"lastCall", "togglePeriod"}) {
+            auto* shownLabel = panel->findChild<QLabel*>(name);
+            QLabel plain(shownLabel->text());
+            plain.setTextFormat(Qt::PlainText);
+            plain.setFont(shownLabel->font());
+            plain.setPalette(shownLabel->palette());
+            plain.setFixedSize(shownLabel->size());
+            plain.setAttribute(Qt::WA_DontShowOnScreen);
+            plain.show();
+            const auto image = [](QWidget* w) {
+                return w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            };
+            EXPECT_EQ(image(shownLabel), image(&plain))
+                << name << " showing " << shownLabel->text().toStdString();
+        }
+    }
+    EXPECT_EQ(shown("togglePeriod"), "201.0 ms");
+}
+
+// However a call is written, as long as it is well-formed JSON it is the same
+// call: with spaces, escapes, numbers with a fraction or an exponent, members
+// the panel does not read, the largest times.
+TEST_F(DevicePanelTest, ReadsACallInAnyWellFormedJson) {
+    const std::vector<std::string> lines{
+        R"({ "t_ns" : 5 , "call" : "SetDataBit" , "port" : 0 , "bit" : 4 , "value" : -1 , "result" : 0 })",
+        R"({"t_ns":5,"call":"Set\u0044ataBit","port":0,"bit":6,"value":-1,"result":0})",
+        R"({"t_ns":5.0,"call":"SetDataBit","port":1e0,"bit":1,"value":-1.0,"result":0})",
+        R"({"t_ns":5,"call":"SetDataBit","extra":{"a":[1,2.5,"x"]},"port":1,"bit":3,"value":-1,"result":0})",
+        R"({"t_ns":1000000000000000000,"call":"SetDataBit","note":"é","port":0,"bit":7,"value":-1,"result":0})",
+        "\t"
+        R"({"t_ns":5,"call":"SetDataBit","port":0,"bit":5,"value":-1,"result":-0})"
+        " ",
+    };
+    std::string trace = startCalls();
+    for (const std::string& line : lines) {
+        trace += line + "\n";
+    }
+    showPanel();
+    append(trace);
+    waitUntilRead();
+    EXPECT_EQ(shown("badLines"), "0");
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
 }
 
 } // namespace
