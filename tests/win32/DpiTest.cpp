@@ -5,7 +5,10 @@
 #include "WindowTest.h"
 #include "ui/Form1Geometry.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <string>
 
 using namespace std::chrono_literals;
 
@@ -90,6 +93,29 @@ TEST_F(Form1DpiTest, ADpiChangeLaysTheWindowOutAgain) {
         }
     }
     EXPECT_EQ(runFor(100ms), std::nullopt);
+}
+
+// The window as the system places it, at the DPI wine runs at: 96, or what
+// the prefix's LogPixels says in the run that names the DPI it expects.
+TEST_F(Form1DpiTest, TheWindowIsLaidOutAtTheDpiItRunsAt) {
+    const unsigned dpi = win32::windowDpi(form.window());
+    if (const char* expected = std::getenv("LEDBLINKER_EXPECTED_DPI")) {
+        EXPECT_EQ(dpi, std::stoul(expected));
+    }
+    const auto layout = std::find_if(Layouts.begin(), Layouts.end(),
+                                     [dpi](const Layout& row) { return row.dpi == dpi; });
+    ASSERT_NE(layout, Layouts.end()) << "no layout for " << dpi << " DPI";
+    RECT client;
+    GetClientRect(form.window(), &client);
+    EXPECT_EQ(client.right, layout->clientWidth);
+    EXPECT_EQ(client.bottom, layout->clientHeight);
+    RECT place;
+    GetWindowRect(button(), &place);
+    MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_EQ(place.left, layout->button.x);
+    EXPECT_EQ(place.top, layout->button.y);
+    EXPECT_EQ(place.right - place.left, layout->button.width);
+    EXPECT_EQ(place.bottom - place.top, layout->button.height);
 }
 
 } // namespace
