@@ -6,6 +6,9 @@
 #include "ui/qt/BlinkClock.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 
@@ -67,6 +70,17 @@ TEST_F(Form1Test, ShowsOneButtonAtItsPlace) {
     EXPECT_EQ(focusable, std::vector<QWidget*>{button()});
     EXPECT_EQ(form.focusPolicy(), Qt::NoFocus);
     EXPECT_TRUE(button()->hasFocus());
+}
+
+// The icon of the desktop entry, whole, however it is read.
+TEST_F(Form1Test, CarriesTheProgramsIcon) {
+    const QIcon icon = form.windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(256, 256)});
+    const QImage file(QStringLiteral(":/icons/ledblinker.png"));
+    ASSERT_FALSE(file.isNull());
+    // Both through a pixmap, as the window system gets them.
+    EXPECT_EQ(icon.pixmap(QSize(256, 256)).toImage(), QPixmap::fromImage(file).toImage());
 }
 
 TEST_F(Form1Test, NothingTouchesTheDeviceBeforeAPress) {

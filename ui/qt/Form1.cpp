@@ -5,7 +5,21 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QPushButton>
+
+namespace {
+
+// Read by Qt's own PNG reader alone: a reader left to find the format itself
+// loads every image format plugin (gif, ico, jpeg and libjpeg) to ask each.
+QIcon readWindowIcon() {
+    QImageReader reader(QStringLiteral(":/icons/ledblinker.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
+}
+
+} // namespace
 
 // Client area 4680 x 3195 twips and the button at 1320, 720 sized 1935 x 495
 // twips, at 15 twips to a pixel.
@@ -13,7 +27,7 @@ Form1::Form1(QWidget* parent)
     : QWidget(parent), Command1(new QPushButton(QStringLiteral("Click to start"), this)),
       Timer1(new BlinkClock(this)) {
     setWindowTitle(QStringLiteral("Form1"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/ledblinker.png")));
+    setWindowIcon(readWindowIcon());
     resize(312, 213);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(88, 48, 129, 33);
