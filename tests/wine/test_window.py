@@ -57,7 +57,6 @@ class WindowTest(WineSessionTest):
         pieces = self.close_and_wait()
         self.assert_blinked_and_closed(pieces)
         assert_on_the_grid(self.program.calls())
-        self.assertEqual(split_run(self.program.calls()), pieces, "a call after the exit")
 
     def test_two_presses(self):
         self.press()

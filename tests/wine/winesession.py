@@ -32,9 +32,10 @@ START_TIMEOUT = 60.0
 MESSAGE_BOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 
 PERIOD_NS = 200_000_000
-# How late under wine a tick may come after its point on the grid. Wine wakes
-# a waitable timer 0.2 to 2.5 ms late on an idle machine (bench/README.md);
-# the bound leaves room for a machine busy with other tests.
+# How late under wine a tick may come after its point on the grid. The
+# program's ticks come 0.2 to 4 ms late on a quiet machine, 0.9 ms at the
+# median (bench/README.md); the bound leaves room for a machine busy with the
+# other tests.
 TICK_LATE_NS = 50_000_000
 
 
