@@ -201,11 +201,13 @@ class Program:
             return f.read()
 
     def calls(self):
-        """The calls traced so far; a line still being written is not one yet."""
+        """The calls traced so far; a line still being written is not one yet,
+        and a count of lost lines is not a call."""
         if not os.path.exists(self.trace_path):
             return []
         with open(self.trace_path) as f:
-            return [json.loads(line) for line in f if line.endswith("\n")]
+            return [entry for entry in (json.loads(line) for line in f if line.endswith("\n"))
+                    if "call" in entry]
 
     def loaded_libraries(self):
         """The device library files mapped into the running program."""

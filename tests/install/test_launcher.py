@@ -71,7 +71,7 @@ def environment(pid):
 
 def read_calls(trace):
     with open(trace) as f:
-        return [json.loads(line) for line in f if "call" in line]
+        return [entry for entry in map(json.loads, f) if "call" in entry]
 
 
 class LauncherTest(unittest.TestCase):
