@@ -18,7 +18,10 @@ NAME = f"ledblinker-0.1.0-{SYSTEM}"
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
                 "simulator/rakjov.dll", "simulator/README.txt"}
 TARGET = "C:\\Apps\\ledblinker"
-MENU_LINKS = {"ledblinker.lnk", "ledblinker (simulated device).lnk", "Uninstall.lnk"}
+# Each Start-menu shortcut, and what it starts.
+MENU_LINKS = {"ledblinker.lnk": "ledblinker.exe",
+              "ledblinker (simulated device).lnk": "simulator\\ledblinker.exe",
+              "Uninstall.lnk": "Uninstall.exe"}
 # The 32-bit installer writes the 32-bit view of the registry.
 UNINSTALL_KEY = ("HKLM\\Software\\" + ("Wow6432Node\\" if SYSTEM == "win64" else "") +
                  "Microsoft\\Windows\\CurrentVersion\\Uninstall\\ledblinker")
@@ -74,7 +77,10 @@ class InstallerTest(WineSessionTest):
         installed = {os.path.relpath(os.path.join(d, f), target).replace(os.sep, "/")
                      for d, _, files in os.walk(target) for f in files}
         self.assertEqual(installed, ZIP_CONTENTS | {"Uninstall.exe"})
-        self.assertEqual(set(os.listdir(self.menu_folder())), MENU_LINKS)
+        self.assertEqual(set(os.listdir(self.menu_folder())), set(MENU_LINKS))
+        for link, program in MENU_LINKS.items():
+            with open(os.path.join(self.menu_folder(), link), "rb") as f:
+                self.assertIn(f"{TARGET}\\{program}".encode(), f.read(), link)
         entry = self.reg_query()
         self.assertEqual(entry.returncode, 0, entry.stderr)
         self.assertIn("ledblinker 0.1.0", entry.stdout)
