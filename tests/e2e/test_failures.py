@@ -3,12 +3,22 @@ device is attached."""
 
 import os
 import shutil
+import subprocess
 import tempfile
 import time
 import unittest
 
-from xsession import (BUTTON_CENTRE, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
+from xsession import (BUTTON_CENTRE, PROGRAM, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
                       XSessionTest, signature, split_run, wait_until)
+
+
+# (DISPLAY, WAYLAND_DISPLAY, the line that ends standard error)
+NO_DISPLAY = [
+    (None, None, "ledblinker: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"),
+    ("", "", "ledblinker: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"),
+    (":9999", None, "ledblinker: cannot open the display :9999"),
+    (None, "wayland-nowhere", "ledblinker: cannot open the display wayland-nowhere"),
+]
 
 
 class FailureTest(XSessionTest):
@@ -36,6 +46,19 @@ class FailureTest(XSessionTest):
         self.xserver.key(box, "Return")
         self.assertEqual(self.program.wait(), 1)
         self.assertEqual(self.program.calls(), [])
+
+    def test_no_display_is_said_plainly_with_status_2(self):
+        for x11, wayland, said in NO_DISPLAY:
+            with self.subTest(DISPLAY=x11, WAYLAND_DISPLAY=wayland):
+                env = {k: v for k, v in os.environ.items()
+                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+                for name, value in (("DISPLAY", x11), ("WAYLAND_DISPLAY", wayland)):
+                    if value is not None:
+                        env[name] = value
+                result = subprocess.run([PROGRAM], env=env, capture_output=True, text=True,
+                                        timeout=20)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertEqual(result.stderr.splitlines()[-1], said)
 
     def test_missing_entry_point_reports_at_the_first_tick(self):
         self.start(library_dir=SIM_WITHOUT_SETDATABIT_DIR)

@@ -5,11 +5,42 @@
 #include "ui/qt/CloseOnSignal.h"
 #endif
 
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Without a display, or with one that cannot be opened, Qt ends the program
+// with a fatal message and an abort; that is said plainly instead, with exit
+// status 2. Qt's warnings before it say what went wrong.
+void endOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            display = std::getenv("WAYLAND_DISPLAY");
+        }
+        if (display && *display) {
+            std::fprintf(stderr, "ledblinker: cannot open the display %s\n", display);
+        } else {
+            std::fputs("ledblinker: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
+                       stderr);
+        }
+        std::_Exit(2);
+    }
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+    }
+}
+
+} // namespace
+
 // The program takes no command line: Qt is given the program name only.
 int main(int, char* argv[]) {
     int argc = 1;
     char* args[] = {argv[0], nullptr};
+    const QtMessageHandler qtHandler = qInstallMessageHandler(endOnFatalMessage);
     ErrorReportingApplication app(argc, args);
+    qInstallMessageHandler(qtHandler);
 #if defined(Q_OS_UNIX)
     CloseOnSignal closeOnSignal;
 #endif
