@@ -1,4 +1,4 @@
-"""Form1's geometry under wine at 96 and 144 DPI, each in a prefix whose screen
+"""Form1's geometry under wine at 96, 144 and 192 DPI, each in a prefix whose screen
 has that DPI: the client area (wine's X window, the frame being the window
 manager's) and the button, found in what the screen shows, in pixels; a click
 on the button's middle at that scale presses it."""
@@ -13,6 +13,7 @@ from xsession import split_run, wait_until
 GEOMETRY = {
     96: {"client": (312, 213), "button": (88, 48, 129, 33)},
     144: {"client": (468, 320), "button": (132, 72, 194, 50)},
+    192: {"client": (624, 426), "button": (176, 96, 258, 66)},
 }
 
 
@@ -56,6 +57,11 @@ class GeometryAt96Dpi(Geometry, WineSessionTest):
 
 class GeometryAt144Dpi(Geometry, WineSessionTest):
     dpi = 144
+
+
+class GeometryAt192Dpi(Geometry, WineSessionTest):
+    dpi = 192
+    screen = "800x600"
 
 
 if __name__ == "__main__":

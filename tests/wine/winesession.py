@@ -67,8 +67,8 @@ def windows_path(path):
 class WineDisplay(XServer):
     """An Xvfb with openbox running on it."""
 
-    def __init__(self):
-        super().__init__()
+    def __init__(self, size="640x480"):
+        super().__init__(size)
         self.config = tempfile.mkdtemp(prefix="ledblinker-openbox-")
         env = dict(os.environ, DISPLAY=self.display, XDG_CONFIG_HOME=self.config,
                    XDG_CACHE_HOME=self.config)
@@ -222,14 +222,15 @@ class WineProgram(Program):
 
 class WineSessionTest(unittest.TestCase):
     """Test cases that share one display and one prefix, made for their class;
-    dpi, when set, is the prefix's screen DPI."""
+    dpi, when set, is the prefix's screen DPI, and screen the display's size."""
 
     dpi = None
+    screen = "640x480"
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.xserver = WineDisplay()
+        cls.xserver = WineDisplay(cls.screen)
         try:
             cls.prefix = WinePrefix(cls.xserver.display, dpi=cls.dpi)
         except BaseException:
