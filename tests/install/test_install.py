@@ -128,9 +128,12 @@ class InstallTest(unittest.TestCase):
         for launchable in component.iter("launchable"):
             self.assertTrue(os.path.exists(self.installed("share/applications/" + launchable.text)))
         self.assertEqual(component.find("releases/release").get("version"), VERSION)
-        # The same images, in the same order, as the README; each is installed.
+        # The same images, in the same order, as the README shows of the
+        # programs this package installs: not its Windows section's, which
+        # shows the Windows program. Each is installed.
         with open(os.path.join(SOURCE_DIR, "README.md")) as f:
-            shown = re.findall(r"!\[[^]]*\]\((docs/[^)]+)\)", f.read())
+            readme = re.sub(r"(?ms)^## Windows\n.*?(?=^## )", "", f.read())
+        shown = re.findall(r"!\[[^]]*\]\((docs/[^)]+)\)", readme)
         images = [e.text for e in component.iter("image")]
         self.assertEqual([image.split("/", 3)[3] for image in images], shown)
         for image in shown:
