@@ -66,8 +66,11 @@ def main():
     parser.add_argument("--driver", required=True, help="its panel_blink_driver")
     parser.add_argument("--sim-dir", required=True, help="the folder of its librakjov.so")
     parser.add_argument("--seconds", type=float, default=20.0)
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="rounds of blinking, each with the floor beside it")
     parser.add_argument("--latency", help="also run this panel_latency in the same X server")
-    parser.add_argument("--floor", help="also measure this repaint_floor in the same X server")
+    parser.add_argument("--floor", help="also measure this repaint_floor in the same X server, "
+                                        "at the same time as the panel")
     args = parser.parse_args()
     xserver = XServer("1024x600")
     env = dict(os.environ, DISPLAY=xserver.display)
@@ -80,28 +83,32 @@ def main():
             stop.append(panel)
             driver = BlinkDriver(trace, args.driver, args.sim_dir)
             stop.append(driver)
+            floor = subprocess.Popen([args.floor], env=env) if args.floor else None
             driver.call("start")
             measure(panel, driver, 2.0, ticking=True)  # past the first drawing of the lines
-            for what, ticking in (("blinking at 200 ms", True), ("trace still", False)):
-                wall, ticks, stat, sched = measure(panel, driver, args.seconds, ticking)
-                print(f"{what:>20}: {stat:.3f} % of a core by /proc/pid/stat, "
-                      f"{sched:.4f} % by schedstat ({wall:.1f} s, {ticks} ticks)")
+            for _ in range(args.rounds):
+                floor_start = cpu_seconds(floor.pid) if floor else None
+                wall, ticks, stat, sched = measure(panel, driver, args.seconds, ticking=True)
+                print(f"{'blinking at 200 ms':>20}: {stat:.3f} % of a core by /proc/pid/stat, "
+                      f"{sched:.4f} % by schedstat ({wall:.1f} s, {ticks} ticks, "
+                      f"{sched * wall * 1e4 / ticks:.0f} us a tick)")
+                if floor:
+                    f_stat, f_sched = (100 * t / wall
+                                       for t in used(floor_start, cpu_seconds(floor.pid)))
+                    print(f"{'repaint floor':>20}: {f_stat:.3f} % of a core by /proc/pid/stat, "
+                          f"{f_sched:.4f} % by schedstat (six LED widgets repainted every "
+                          f"200 ms, at the same time); panel / floor {sched / f_sched:.2f}")
+            if floor:
+                floor.kill()
+                floor.wait()
+            wall, ticks, stat, sched = measure(panel, driver, args.seconds, ticking=False)
+            print(f"{'trace still':>20}: {stat:.3f} % of a core by /proc/pid/stat, "
+                  f"{sched:.4f} % by schedstat ({wall:.1f} s)")
             driver.call("stop")
             driver.end()
             panel.stop()
         if args.latency:
             subprocess.run([args.latency], env=env, check=True)
-        if args.floor:
-            floor = subprocess.Popen([args.floor], env=env)
-            time.sleep(2.0)
-            start, began = cpu_seconds(floor.pid), time.monotonic()
-            time.sleep(args.seconds)
-            stat, sched = (100 * t / (time.monotonic() - began)
-                           for t in used(start, cpu_seconds(floor.pid)))
-            floor.kill()
-            floor.wait()
-            print(f"{'repaint floor':>20}: {stat:.3f} % of a core by /proc/pid/stat, "
-                  f"{sched:.4f} % by schedstat (six LED widgets repainted every 200 ms)")
     finally:
         for process in stop:
             process.stop()

@@ -10,7 +10,7 @@ namespace {
 
 // Enough for a blink's texts and the jitter of its period; beyond it the
 // texts are drawn afresh.
-constexpr qsizetype TextsKept = 24;
+constexpr qsizetype TextsKept = 64;
 
 } // namespace
 

@@ -267,14 +267,17 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
             }
             portChanged = true;
             const DeviceModel::OutputLine& line = model_.line(port, bit);
-            const LineView& view = lines_[index];
+            LineView& view = lines_[index];
             view.cell->setVisible(line.touched);
             view.led->setLit(line.data);
-            const QString sink =
-                line.sinkLevel ? tr("sink %1").arg(*line.sinkLevel) : tr("no sink");
-            view.sink->setText(line.sinkLevel ? sink : NoSinkLevel);
-            // A screen reader is told of a new level, not of every tick.
-            if (view.led->accessibleDescription() != sink) {
+            // A tick sets data bits: the level's texts are made only when it
+            // changes, and a screen reader is told of a new level only.
+            const int level = line.sinkLevel.value_or(NoLevel);
+            if (level != view.shownLevel) {
+                view.shownLevel = level;
+                const QString sink =
+                    line.sinkLevel ? tr("sink %1").arg(*line.sinkLevel) : tr("no sink");
+                view.sink->setText(line.sinkLevel ? sink : NoSinkLevel);
                 view.led->setAccessibleDescription(sink);
             }
         }
@@ -293,7 +296,7 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
 
 void DevicePanel::showStatus() {
     showDeviceState();
-    lastCall_->setText(model_.lastCall() ? model_.lastCall()->describe() : NoValue);
+    lastCall_->setText(model_.lastCall() ? lastCallText() : NoValue);
     togglePeriod_->setText(model_.togglePeriodNs() ? period(*model_.togglePeriodNs()) : NoValue);
     if (model_.badLines() != shownBadLines_) {
         shownBadLines_ = model_.badLines();
@@ -305,6 +308,19 @@ void DevicePanel::showStatus() {
     }
     notTraced_->setText(QString::number(model_.notTraced()));
     showTrace();
+}
+
+const QString& DevicePanel::lastCallText() {
+    TraceCall call = *model_.lastCall();
+    call.tNs = 0;
+    for (const DescribedCall& described : described_) {
+        if (!described.text.isNull() && described.call == call) {
+            return described.text;
+        }
+    }
+    DescribedCall& described = described_[nextDescribed_++ % described_.size()];
+    described = {call, call.describe()};
+    return described.text;
 }
 
 // The path, and why it is not followed or how far it has been read.

@@ -44,10 +44,12 @@ public:
     explicit DevicePanel(const QString& tracePath, QWidget* parent = nullptr);
 
 private:
+    static constexpr int NoLevel = -1;
     struct LineView {
         QWidget* cell = nullptr;
         LedIndicator* led = nullptr;
         QLabel* sink = nullptr;
+        int shownLevel = NoLevel - 1; // none shown yet
     };
 
     void addPort(int port, QWidget* parent);
@@ -58,6 +60,7 @@ private:
     void showStatus();
     void showDeviceState();
     void showTrace();
+    const QString& lastCallText();
 
     DeviceModel model_;
     TraceFollower* follower_ = nullptr;
@@ -71,6 +74,14 @@ private:
     QLabel* notTraced_ = nullptr;
     QLabel* trace_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    // The texts of the last few calls, at no time: a blink's calls come back
+    // every tick.
+    struct DescribedCall {
+        TraceCall call;
+        QString text;
+    };
+    std::array<DescribedCall, 8> described_{};
+    std::size_t nextDescribed_ = 0;
     int shownState_ = -1;
     int shownBadLines_ = -1;
 };

@@ -5,7 +5,6 @@
 #include <QAccessible>
 #include <QPainter>
 #include <QPixmap>
-#include <QPixmapCache>
 #include <QRadialGradient>
 
 namespace panel {
@@ -46,23 +45,25 @@ void LedIndicator::setLit(bool lit) {
     }
 }
 
-// Both lamps are drawn once and kept in Qt's pixmap cache: a tick repaints six
-// LEDs, and copying a pixmap costs a fraction of drawing gradients.
+// Both lamps are drawn once, on the background they stand on, and kept: a
+// tick repaints six LEDs, and copying an opaque pixmap costs a fraction of
+// blending one, let alone drawing gradients.
 void LedIndicator::paintEvent(QPaintEvent*) {
+    const QColor background = palette().color(backgroundRole());
     const qreal ratio = devicePixelRatioF();
-    const QString key = QStringLiteral("panel-led-%1-%2").arg(lit_).arg(ratio);
-    QPixmap lamp;
-    if (!QPixmapCache::find(key, &lamp)) {
-        lamp = QPixmap(QSize(Size, Size) * ratio);
-        lamp.setDevicePixelRatio(ratio);
-        lamp.fill(Qt::transparent);
-        QPainter painter(&lamp);
-        drawLamp(painter, lit_);
-        QPixmapCache::insert(key, lamp);
+    if (lamps_[0].isNull() || lampsBackground_ != background ||
+        lamps_[0].devicePixelRatio() != ratio) {
+        lampsBackground_ = background;
+        for (const bool lit : {false, true}) {
+            QPixmap& lamp = lamps_[lit ? 1 : 0];
+            lamp = QPixmap(QSize(Size, Size) * ratio);
+            lamp.setDevicePixelRatio(ratio);
+            lamp.fill(background);
+            QPainter painter(&lamp);
+            drawLamp(painter, lit);
+        }
     }
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(backgroundRole()));
-    painter.drawPixmap(0, 0, lamp);
+    QPainter(this).drawPixmap(0, 0, lamps_[lit_ ? 1 : 0]);
 }
 
 void LedIndicator::drawLamp(QPainter& painter, bool lit) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
+
+#include <array>
 
 class QPainter;
 
@@ -30,6 +33,8 @@ private:
     static void drawLamp(QPainter& painter, bool lit);
 
     bool lit_ = false;
+    std::array<QPixmap, 2> lamps_; // dark and lit, on lampsBackground_
+    QColor lampsBackground_;
 };
 
 } // namespace panel

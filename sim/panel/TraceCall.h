@@ -25,6 +25,8 @@ struct TraceCall {
 
     // "SetDataBit 0.5 value -1 → 0 ok", as the panel shows the last call.
     QString describe() const;
+
+    bool operator==(const TraceCall&) const = default;
 };
 
 // The line the simulator writes once it can write again after some lines
