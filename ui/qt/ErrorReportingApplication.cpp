@@ -1,5 +1,7 @@
 #include "ui/qt/ErrorReportingApplication.h"
 
+#include "ui/RunTimeError.h"
+
 #include <QMessageBox>
 #include <QWidget>
 
@@ -51,7 +53,7 @@ void ErrorReportingApplication::report(const QString& message) {
         return;
     }
     failed_ = true;
-    std::fprintf(stderr, "ledblinker: run-time error: %s\n", message.toLocal8Bit().constData());
+    std::fputs(ui::runTimeErrorLine(message.toLocal8Bit().toStdString()).c_str(), stderr);
     std::fflush(stderr);
     if (platformName() != QLatin1String("offscreen")) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("ledblinker"),
