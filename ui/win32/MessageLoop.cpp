@@ -31,6 +31,9 @@ std::optional<int> MessageLoop::runFor(std::chrono::milliseconds time) {
 // more than one message. MWMO_INPUTAVAILABLE also wakes for input that an
 // earlier peek saw but left in the queue.
 std::optional<int> MessageLoop::step(DWORD timeoutMs) {
+    if (const std::optional<int> status = reportFailure()) {
+        return status;
+    }
     const HANDLE timer = form_.timerHandle();
     const DWORD woken =
         MsgWaitForMultipleObjectsEx(1, &timer, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -52,6 +55,12 @@ std::optional<int> MessageLoop::step(DWORD timeoutMs) {
             }
         }
     }
+    return reportFailure();
+}
+
+// A failure is reported as soon as the loop sees it, also one from a handler
+// that ran outside the loop (a message sent to the window from elsewhere).
+std::optional<int> MessageLoop::reportFailure() {
     if (const std::exception_ptr failure = form_.failure()) {
         return reportRunTimeError(form_.window(), failure);
     }

@@ -25,6 +25,7 @@ public:
 
 private:
     std::optional<int> step(DWORD timeoutMs);
+    std::optional<int> reportFailure();
 
     Form1& form_;
 };
