@@ -116,8 +116,15 @@ void TraceFollower::readAppended() {
 
 bool TraceFollower::openFile() {
     // Never blocks: a FIFO put in the file's place after the look is refused
-    // by the look at what was opened.
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // by the look at what was opened. Without the access time where that is
+    // allowed (the file's owner): else each read after an append writes the
+    // inode again.
+    const QByteArray name = QFile::encodeName(path_);
+    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(name.constData(), Flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) {
+        fd = ::open(name.constData(), Flags);
+    }
     if (fd < 0) {
         setWhyNot(reason(errno));
         return false;
