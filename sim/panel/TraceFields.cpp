@@ -148,7 +148,9 @@ QLatin1StringView latin1(std::string_view s) {
     return QLatin1StringView(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::optional<TraceFields> readJson(QByteArrayView line) {
+} // namespace
+
+std::optional<TraceFields> TraceFields::readAnyForm(QByteArrayView line) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
@@ -172,14 +174,12 @@ std::optional<TraceFields> readJson(QByteArrayView line) {
     return fields;
 }
 
-} // namespace
-
 std::optional<TraceFields> TraceFields::read(QByteArrayView line) {
     if (auto plain = PlainLine(std::string_view(line.data(), static_cast<std::size_t>(line.size())))
                          .read()) {
         return plain;
     }
-    return readJson(line);
+    return readAnyForm(line);
 }
 
 } // namespace panel

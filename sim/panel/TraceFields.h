@@ -31,6 +31,10 @@ struct TraceFields {
 
     // Nothing when the line is not a JSON object.
     static std::optional<TraceFields> read(QByteArrayView line);
+    // The same through Qt's JSON parser, whatever the line's form.
+    static std::optional<TraceFields> readAnyForm(QByteArrayView line);
+
+    bool operator==(const TraceFields&) const = default;
 };
 
 } // namespace panel
