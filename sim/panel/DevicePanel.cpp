@@ -258,6 +258,7 @@ void DevicePanel::restart() {
 // Only the lines that changed are looked at: a tick touches six cells and the
 // status, not the 64 cells of the device.
 void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
+    bool cardsChanged = changed.all(); // a card shown or hidden
     for (int port = 0; port < DeviceModel::Ports; ++port) {
         bool portChanged = false;
         for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
@@ -286,12 +287,18 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
             for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
                 anyInPort = anyInPort || model_.line(port, bit).touched;
             }
-            ports_[static_cast<std::size_t>(port)]->setVisible(anyInPort);
+            QFrame* card = ports_[static_cast<std::size_t>(port)];
+            if (card->isVisibleTo(card->parentWidget()) != anyInPort) {
+                card->setVisible(anyInPort);
+                cardsChanged = true;
+            }
         }
     }
-    noLines_->setVisible(std::none_of(ports_.begin(), ports_.end(), [](const QFrame* card) {
-        return card->isVisibleTo(card->parentWidget());
-    }));
+    if (cardsChanged) {
+        noLines_->setVisible(std::none_of(ports_.begin(), ports_.end(), [](const QFrame* card) {
+            return card->isVisibleTo(card->parentWidget());
+        }));
+    }
 }
 
 void DevicePanel::showStatus() {
@@ -306,7 +313,10 @@ void DevicePanel::showStatus() {
                                : tr("%1, the last: %2").arg(shownBadLines_).arg(last));
         badLines_->setToolTip(shownBadLines_ == 0 ? QString() : plainToolTip(last));
     }
-    notTraced_->setText(QString::number(model_.notTraced()));
+    if (model_.notTraced() != shownNotTraced_) {
+        shownNotTraced_ = model_.notTraced();
+        notTraced_->setText(QString::number(shownNotTraced_));
+    }
     showTrace();
 }
 

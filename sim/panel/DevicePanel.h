@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cstdint>
 
 class QFrame;
 class QLabel;
@@ -84,6 +85,7 @@ private:
     std::size_t nextDescribed_ = 0;
     int shownState_ = -1;
     int shownBadLines_ = -1;
+    std::int64_t shownNotTraced_ = -1;
 };
 
 } // namespace panel
