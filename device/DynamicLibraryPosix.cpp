@@ -20,18 +20,11 @@ std::string loaderReason() {
 }
 
 #if defined(__linux__)
-std::string quotedList(const std::vector<std::string>& items) {
+std::string joined(const std::vector<std::string>& items, const char* separator,
+                   const char* quote = "") {
     std::string list;
     for (const std::string& item : items) {
-        list += (list.empty() ? "\"" : ", \"") + item + "\"";
-    }
-    return list;
-}
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string list;
-    for (const std::string& item : items) {
-        list += (list.empty() ? "" : "; ") + item;
+        list += (list.empty() ? "" : separator) + (quote + item) + quote;
     }
     return list;
 }
@@ -51,7 +44,8 @@ DynamicLibrary DynamicLibrary::load(const char* fileName) {
         if (const auto relative = loadersearch::relativeEntries(libraryPath); !relative.empty()) {
             throw DeviceLibraryError(
                 failure + "not searched, since LD_LIBRARY_PATH holds " +
-                (relative.size() == 1 ? "the entry " : "the entries ") + quotedList(relative) +
+                (relative.size() == 1 ? "the entry " : "the entries ") +
+                joined(relative, ", ", "\"") +
                 ", which the loader takes relative to the current directory (an empty entry "
                 "is the current directory itself); keep only absolute folders in it");
         }
@@ -64,7 +58,7 @@ DynamicLibrary DynamicLibrary::load(const char* fileName) {
 #if defined(__linux__)
         if (const auto passedOver = loadersearch::passedOverFiles(fileName, libraryPath);
             !passedOver.empty()) {
-            message += "; the loader passed over " + joined(passedOver);
+            message += "; the loader passed over " + joined(passedOver, "; ");
         }
 #endif
         throw DeviceLibraryError(message);

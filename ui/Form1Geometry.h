@@ -13,9 +13,30 @@ struct TwipsRect {
 };
 
 constexpr int TwipsPerInch = 1440;
+// The DPI of a toolkit's device-independent pixel (Qt's), 15 twips each.
+constexpr unsigned StandardDpi = 96;
 
 constexpr int Form1ClientWidthTwips = 4680;
 constexpr int Form1ClientHeightTwips = 3195;
 constexpr TwipsRect Command1Twips{1320, 720, 1935, 495};
+
+// Each value on its own, rounded to the nearest pixel, halves up: MulDiv's
+// rule for these positive values. At 96 DPI a pixel is exactly 15 twips.
+constexpr int twipsToPixels(int twips, unsigned dpi) {
+    return static_cast<int>((static_cast<long long>(twips) * dpi + TwipsPerInch / 2) /
+                            TwipsPerInch);
+}
+
+struct PixelRect {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+constexpr PixelRect twipsToPixels(const TwipsRect& twips, unsigned dpi) {
+    return {twipsToPixels(twips.x, dpi), twipsToPixels(twips.y, dpi),
+            twipsToPixels(twips.width, dpi), twipsToPixels(twips.height, dpi)};
+}
 
 } // namespace ui

@@ -1,9 +1,10 @@
 #include "ui/KernelTimer.h"
 
+#include "ui/SystemError.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <system_error>
 
 namespace {
 
@@ -17,10 +18,6 @@ constexpr std::int64_t NsPerDueUnit = 100;
 // Auto-reset: the wait that sees the timer signalled also resets it.
 HANDLE createTimer(DWORD flags) {
     return CreateWaitableTimerExW(nullptr, nullptr, flags, TIMER_ALL_ACCESS);
-}
-
-[[noreturn]] void throwLastError(const char* what) {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
 }
 
 // The performance counter in nanoseconds, split so that the product cannot
@@ -48,7 +45,7 @@ KernelTimer::KernelTimer()
         handle_ = createTimer(0);
     }
     if (!handle_) {
-        throwLastError("CreateWaitableTimerExW");
+        win32::throwLastError("CreateWaitableTimerExW");
     }
 }
 
@@ -100,6 +97,6 @@ void KernelTimer::arm(std::chrono::nanoseconds due) {
     LARGE_INTEGER dueTime;
     dueTime.QuadPart = -std::max<std::int64_t>(1, (remaining + NsPerDueUnit - 1) / NsPerDueUnit);
     if (!SetWaitableTimer(handle_, &dueTime, 0, nullptr, nullptr, FALSE)) {
-        throwLastError("SetWaitableTimer");
+        win32::throwLastError("SetWaitableTimer");
     }
 }

@@ -1,6 +1,7 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file.
 
 #include "sim/panel/DevicePanel.h"
+#include "ui/Form1Geometry.h"
 
 #include <QApplication>
 #include <QByteArrayList>
@@ -29,9 +30,10 @@ constexpr char Version[] =
     "Copyright (c) 2026 The ledblinker authors\n"
     "License MIT: see the LICENSE file (/usr/share/doc/ledblinker/copyright when installed).\n";
 
-// Right of ledblinker's window (a client area of 312 x 213 at 0,0), clear of
-// the frame a window manager gives it.
-constexpr QPoint BesideTheProgram{312 + 24, 0};
+// Right of ledblinker's window (its client area at 0,0), clear of the frame a
+// window manager gives it.
+constexpr QPoint BesideTheProgram{
+    ui::twipsToPixels(ui::Form1ClientWidthTwips, ui::StandardDpi) + 24, 0};
 
 int usageError(const char* what, const char* argument) {
     std::fprintf(stderr, "device-panel: %s%s\n%s", what, argument, Usage);

@@ -18,7 +18,7 @@ struct Layout {
     unsigned dpi;
     int clientWidth;
     int clientHeight;
-    win32::PixelRect button;
+    ui::PixelRect button;
 };
 
 // Each value rounded to the nearest pixel on its own, halves up: at 144 DPI
@@ -33,10 +33,9 @@ constexpr std::array<Layout, 3> Layouts{{
 TEST(TwipsToPixelsTest, ScalesEachValueToTheNearestPixel) {
     for (const Layout& layout : Layouts) {
         SCOPED_TRACE(layout.dpi);
-        EXPECT_EQ(win32::twipsToPixels(ui::Form1ClientWidthTwips, layout.dpi), layout.clientWidth);
-        EXPECT_EQ(win32::twipsToPixels(ui::Form1ClientHeightTwips, layout.dpi),
-                  layout.clientHeight);
-        const win32::PixelRect button = win32::twipsToPixels(ui::Command1Twips, layout.dpi);
+        EXPECT_EQ(ui::twipsToPixels(ui::Form1ClientWidthTwips, layout.dpi), layout.clientWidth);
+        EXPECT_EQ(ui::twipsToPixels(ui::Form1ClientHeightTwips, layout.dpi), layout.clientHeight);
+        const ui::PixelRect button = ui::twipsToPixels(ui::Command1Twips, layout.dpi);
         EXPECT_EQ(button.x, layout.button.x);
         EXPECT_EQ(button.y, layout.button.y);
         EXPECT_EQ(button.width, layout.button.width);
@@ -48,7 +47,7 @@ TEST(TwipsToPixelsTest, ScalesEachValueToTheNearestPixel) {
 TEST(TwipsToPixelsTest, RoundsAsMulDivDoes) {
     for (const Layout& layout : Layouts) {
         for (int twips = 0; twips <= 5000; ++twips) {
-            ASSERT_EQ(win32::twipsToPixels(twips, layout.dpi),
+            ASSERT_EQ(ui::twipsToPixels(twips, layout.dpi),
                       MulDiv(twips, static_cast<int>(layout.dpi), ui::TwipsPerInch))
                 << twips << " twips at " << layout.dpi << " DPI";
         }

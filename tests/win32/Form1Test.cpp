@@ -50,7 +50,7 @@ RECT placeOf(HWND child) {
     return rect;
 }
 
-RECT rectOf(const win32::PixelRect& pixels) {
+RECT rectOf(const ui::PixelRect& pixels) {
     return {pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
 }
 
@@ -85,8 +85,8 @@ TEST_F(Form1Test, ShowsOneButtonAtItsPlace) {
     const unsigned dpi = win32::windowDpi(form.window());
     RECT client;
     GetClientRect(form.window(), &client);
-    EXPECT_EQ(client.right, win32::twipsToPixels(ui::Form1ClientWidthTwips, dpi));
-    EXPECT_EQ(client.bottom, win32::twipsToPixels(ui::Form1ClientHeightTwips, dpi));
+    EXPECT_EQ(client.right, ui::twipsToPixels(ui::Form1ClientWidthTwips, dpi));
+    EXPECT_EQ(client.bottom, ui::twipsToPixels(ui::Form1ClientHeightTwips, dpi));
     if (dpi == 96) {
         EXPECT_EQ(client.right, 312);
         EXPECT_EQ(client.bottom, 213);
@@ -97,7 +97,7 @@ TEST_F(Form1Test, ShowsOneButtonAtItsPlace) {
 
     ASSERT_NE(button(), nullptr);
     EXPECT_EQ(textOf(button()), L"Click to start");
-    expectRect(placeOf(button()), rectOf(win32::twipsToPixels(ui::Command1Twips, dpi)));
+    expectRect(placeOf(button()), rectOf(ui::twipsToPixels(ui::Command1Twips, dpi)));
     if (dpi == 96) {
         expectRect(placeOf(button()), {88, 48, 88 + 129, 48 + 33});
     }
@@ -268,8 +268,8 @@ TEST_F(Form1Test, TwoPressesStartTwiceAndTheBlinkingGoesOn) {
 
 // The same mouse messages that press the button do nothing beside it.
 TEST_F(Form1Test, AClickBesideTheButtonDoesNothing) {
-    const win32::PixelRect place =
-        win32::twipsToPixels(ui::Command1Twips, win32::windowDpi(form.window()));
+    const ui::PixelRect place =
+        ui::twipsToPixels(ui::Command1Twips, win32::windowDpi(form.window()));
     const std::vector<POINT> beside{{20, 20}, {place.x + place.width + 2, place.y + 10}};
     for (const POINT& point : beside) {
         ASSERT_EQ(ChildWindowFromPoint(form.window(), point), form.window());

@@ -1,6 +1,7 @@
 #include "ui/qt/Form1.h"
 
 #include "blinker/LedChannels.h"
+#include "ui/Form1Geometry.h"
 #include "ui/qt/BlinkClock.h"
 
 #include <QCloseEvent>
@@ -21,16 +22,18 @@ QIcon readWindowIcon() {
 
 } // namespace
 
-// Client area 4680 x 3195 twips and the button at 1320, 720 sized 1935 x 495
-// twips, at 15 twips to a pixel.
+// Qt lays out in device-independent pixels, 15 twips each, and scales them to
+// the screen itself.
 Form1::Form1(QWidget* parent)
     : QWidget(parent), Command1(new QPushButton(QStringLiteral("Click to start"), this)),
       Timer1(new BlinkClock(this)) {
     setWindowTitle(QStringLiteral("Form1"));
     setWindowIcon(readWindowIcon());
-    resize(312, 213);
+    resize(ui::twipsToPixels(ui::Form1ClientWidthTwips, ui::StandardDpi),
+           ui::twipsToPixels(ui::Form1ClientHeightTwips, ui::StandardDpi));
+    const ui::PixelRect button = ui::twipsToPixels(ui::Command1Twips, ui::StandardDpi);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setGeometry(88, 48, 129, 33);
+    Command1->setGeometry(button.x, button.y, button.width, button.height);
     Command1->setFocus();
     Timer1->setObjectName(QStringLiteral("Timer1"));
 

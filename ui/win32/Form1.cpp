@@ -2,8 +2,8 @@
 
 #include "blinker/LedChannels.h"
 #include "ui/Form1Geometry.h"
+#include "ui/SystemError.h"
 #include "ui/win32/Dpi.h"
-#include "ui/win32/SystemError.h"
 
 namespace {
 
@@ -38,8 +38,8 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc) {
 }
 
 SIZE frameSize(unsigned dpi) {
-    const SIZE client{win32::twipsToPixels(ui::Form1ClientWidthTwips, dpi),
-                      win32::twipsToPixels(ui::Form1ClientHeightTwips, dpi)};
+    const SIZE client{ui::twipsToPixels(ui::Form1ClientWidthTwips, dpi),
+                      ui::twipsToPixels(ui::Form1ClientHeightTwips, dpi)};
     return win32::frameSize(client, Style, ExStyle, dpi);
 }
 
@@ -181,7 +181,7 @@ void Form1::keep(std::exception_ptr error) {
 // The button and its font at dpi; the old font goes once the button has the
 // new one.
 void Form1::layOut(unsigned dpi) {
-    const win32::PixelRect button = win32::twipsToPixels(ui::Command1Twips, dpi);
+    const ui::PixelRect button = ui::twipsToPixels(ui::Command1Twips, dpi);
     SetWindowPos(Command1, nullptr, button.x, button.y, button.width, button.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     Font font(win32::createMessageFont(dpi));

@@ -2,7 +2,7 @@
 
 #include "ui/win32/Form1.h"
 #include "ui/win32/RunTimeErrorReport.h"
-#include "ui/win32/SystemError.h"
+#include "ui/SystemError.h"
 
 int MessageLoop::run() {
     for (;;) {
