@@ -3,12 +3,13 @@
 // the paint. Runs on the platform Qt is given (offscreen, or an X server).
 
 #include "sim/panel/DevicePanel.h"
-#include "sim/panel/LedIndicator.h"
+#include "sim/panel/PortCard.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -27,9 +28,11 @@ constexpr int GapMs = 50; // between samples, so that each starts from a still t
 
 class PaintWatch : public QObject {
 public:
-    explicit PaintWatch(panel::LedIndicator* led) : led_(led) { led->installEventFilter(this); }
+    PaintWatch(panel::PortCard* card, int bit) : card_(card), bit_(bit) {
+        card->installEventFilter(this);
+    }
 
-    // Runs the event loop until the LED paints itself lit (or dark).
+    // Runs the event loop until the card paints the line's lamp lit (or dark).
     Clock::time_point waitForPaint(bool lit) {
         wanted_ = lit;
         loop_.exec();
@@ -38,8 +41,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == led_ && event->type() == QEvent::Paint && led_->isLit() == wanted_ &&
-            loop_.isRunning()) {
+        if (watched == card_ && event->type() == QEvent::Paint &&
+            static_cast<QPaintEvent*>(event)->rect().intersects(card_->lampRect(bit_)) &&
+            card_->isLit(bit_) == wanted_ && loop_.isRunning()) {
             paintedAt_ = Clock::now();
             loop_.quit();
         }
@@ -47,7 +51,8 @@ protected:
     }
 
 private:
-    panel::LedIndicator* led_;
+    panel::PortCard* card_;
+    int bit_;
     QEventLoop loop_;
     bool wanted_ = false;
     Clock::time_point paintedAt_;
@@ -85,13 +90,13 @@ int main(int argc, char* argv[]) {
     panel::DevicePanel devicePanel(path);
     devicePanel.show();
     pause(500);
-    auto* led = devicePanel.findChild<panel::LedIndicator*>("led-0.4");
-    if (!led || !led->isVisible()) {
+    auto* card = devicePanel.findChild<panel::PortCard*>("port-0");
+    if (!card || !card->isVisible() || !card->isTouched(4)) {
         std::fprintf(stderr, "the panel does not show line 0.4\n");
         return 1;
     }
 
-    PaintWatch watch(led);
+    PaintWatch watch(card, 4);
     std::vector<double> ms;
     for (int i = 0; i < Samples; ++i) {
         const bool lit = i % 2 == 0;

@@ -1,7 +1,7 @@
 #include "sim/panel/DevicePanel.h"
 
-#include "sim/panel/CachedTextLabel.h"
-#include "sim/panel/LedIndicator.h"
+#include "sim/panel/PortCard.h"
+#include "sim/panel/TextReadout.h"
 #include "sim/panel/TraceFollower.h"
 
 #include <QFormLayout>
@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace panel {
 
@@ -42,21 +42,22 @@ const char* const WidestProgress = "100 % of 999.9 MiB";
 constexpr int ProgressSteps = 1000;
 
 constexpr char NoValue[] = "—";
-// Set apart from the levels, for a line that the trace never gave one.
-constexpr char NoSinkLevel[] = "<i style=\"color:#a0522d\">no sink</i>";
-
-QString lineName(int port, int bit) {
-    return QStringLiteral("%1.%2").arg(port).arg(bit);
-}
 
 // Plain text, whatever the trace puts in it: a label would take markup as rich
 // text, and draw it at any size.
-template <typename Label = QLabel> Label* valueLabel(const char* name, QWidget* parent) {
-    auto* label = new Label(parent);
+QLabel* valueLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setText(NoValue);
     return label;
+}
+
+TextReadout* readout(const char* name, QWidget* parent) {
+    auto* readout = new TextReadout(parent);
+    readout->setObjectName(name);
+    readout->setText(NoValue);
+    return readout;
 }
 
 // A tooltip is rich text whenever it looks like markup; this one never is.
@@ -64,42 +65,46 @@ QString plainToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
-void fixSize(QLabel* label, std::initializer_list<QString> widest) {
-    int width = 0;
-    for (const QString& text : widest) {
-        width = std::max(width, label->fontMetrics().horizontalAdvance(text));
-    }
-    label->setFixedSize(width, label->sizeHint().height());
-}
-
 // In the unit that keeps it short: ms below 10 s, s below a million seconds,
 // hours beyond (the longest a trace's clock can give is 2562047.8 h). To a
-// tenth of the unit, rounded half away from zero, in whole numbers: it is
-// shown every tick, and a double's formatting costs far more.
-QString period(std::int64_t ns) {
-    struct Unit {
-        std::int64_t below; // ns
-        std::int64_t tenth; // ns
-        const char* text;
-    };
-    static constexpr std::array<Unit, 3> Units{{
-        {10'000'000'000, 100'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 ms")},
-        {1'000'000'000'000'000, 100'000'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 s")},
-        {std::numeric_limits<std::int64_t>::max(), 360'000'000'000,
-         QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 h")},
-    }};
-    const Unit& unit = *std::find_if(Units.begin(), Units.end() - 1,
-                                     [ns](const Unit& u) { return -u.below < ns && ns < u.below; });
-    std::int64_t tenths = ns / unit.tenth;
-    const std::int64_t rest = ns % unit.tenth;
-    if (2 * (rest < 0 ? -rest : rest) >= unit.tenth) {
+// tenth of the unit, rounded half away from zero, in whole numbers: a
+// double's formatting costs far more.
+struct PeriodUnit {
+    std::int64_t below; // ns
+    std::int64_t tenth; // ns
+    const char* text;
+};
+constexpr std::array<PeriodUnit, 3> PeriodUnits{{
+    {10'000'000'000, 100'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 ms")},
+    {1'000'000'000'000'000, 100'000'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 s")},
+    {std::numeric_limits<std::int64_t>::max(), 360'000'000'000,
+     QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 h")},
+}};
+
+// The unit, by its index in PeriodUnits, and the tenths of it shown.
+std::pair<std::size_t, std::int64_t> shownPeriod(std::int64_t ns) {
+    const auto unit =
+        std::find_if(PeriodUnits.begin(), PeriodUnits.end() - 1,
+                     [ns](const PeriodUnit& u) { return -u.below < ns && ns < u.below; });
+    std::int64_t tenths = ns / unit->tenth;
+    const std::int64_t rest = ns % unit->tenth;
+    if (2 * (rest < 0 ? -rest : rest) >= unit->tenth) {
         tenths += ns < 0 ? -1 : 1;
     }
+    return {static_cast<std::size_t>(unit - PeriodUnits.begin()), tenths};
+}
+
+QString periodText(std::size_t unit, std::int64_t tenths) {
     const std::uint64_t size =
         tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
     const QString number = QLatin1StringView(tenths < 0 ? "-" : "") + QString::number(size / 10) +
                            QLatin1Char('.') + QLatin1Char(static_cast<char>('0' + size % 10));
-    return DevicePanel::tr(unit.text).arg(number);
+    return DevicePanel::tr(PeriodUnits[unit].text).arg(number);
+}
+
+QString period(std::int64_t ns) {
+    const auto [unit, tenths] = shownPeriod(ns);
+    return periodText(unit, tenths);
 }
 
 } // namespace
@@ -137,11 +142,11 @@ DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
     deviceState_ = valueLabel("deviceState", this);
     deviceState_->setContentsMargins(8, 2, 8, 2);
     deviceState_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    lastCall_ = valueLabel<CachedTextLabel>("lastCall", this);
-    fixSize(lastCall_, {QString::fromUtf8(WidestCall)});
-    togglePeriod_ = valueLabel<CachedTextLabel>("togglePeriod", this);
-    fixSize(togglePeriod_,
-            {period(WidestPeriods[0]), period(WidestPeriods[1]), period(WidestPeriods[2])});
+    lastCall_ = readout("lastCall", this);
+    lastCall_->fitTo({QString::fromUtf8(WidestCall)});
+    togglePeriod_ = readout("togglePeriod", this);
+    togglePeriod_->fitTo(
+        {period(WidestPeriods[0]), period(WidestPeriods[1]), period(WidestPeriods[2])});
     // A long bad line or path is cut at the window's edge; the tooltip holds
     // all of it.
     badLines_ = valueLabel("badLines", this);
@@ -179,62 +184,11 @@ DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
     follower_->start();
 }
 
-// A card per port: its name, then its lines in bit order. The LEDs paint their
-// own background in the card's colour, so that a tick repaints nothing under them.
+// A card per port, hidden until the trace touches one of its lines.
 void DevicePanel::addPort(int port, QWidget* parent) {
-    auto* card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("port-%1").arg(port));
-    card->setFrameShape(QFrame::StyledPanel);
-    card->setBackgroundRole(QPalette::Base);
-    card->setAutoFillBackground(true);
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(14);
-    auto* name = new QLabel(tr("Port %1").arg(port), card);
-    QFont bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    name->setMinimumWidth(name->fontMetrics().horizontalAdvance(tr("Port 0")) + 12);
-    row->addWidget(name);
-    for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
-        row->addWidget(addLine(port, bit, card));
-    }
-    row->addStretch();
+    auto* card = new PortCard(port, parent);
     card->hide();
     ports_[static_cast<std::size_t>(port)] = card;
-}
-
-// An LED over its name and its sink level, hidden until the trace touches it.
-QWidget* DevicePanel::addLine(int port, int bit, QWidget* parent) {
-    const QString name = lineName(port, bit);
-    LineView& view = lines_[static_cast<std::size_t>(DeviceModel::indexOf(port, bit))];
-    view.cell = new QWidget(parent);
-    auto* column = new QVBoxLayout(view.cell);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(1);
-
-    view.led = new LedIndicator(view.cell);
-    view.led->setObjectName("led-" + name);
-    view.led->setAccessibleName(tr("LED %1").arg(name));
-    column->addWidget(view.led, 0, Qt::AlignHCenter);
-
-    auto* label = new QLabel(name, view.cell);
-    label->setObjectName("name-" + name);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    column->addWidget(label, 0, Qt::AlignHCenter);
-
-    view.sink = new QLabel(view.cell);
-    view.sink->setObjectName("sink-" + name);
-    QFont small = view.sink->font();
-    small.setPointSizeF(small.pointSizeF() * 0.85);
-    view.sink->setFont(small);
-    view.sink->setFixedHeight(view.sink->sizeHint().height());
-    column->addWidget(view.sink, 0, Qt::AlignHCenter);
-
-    view.cell->hide();
-    return view.cell;
 }
 
 void DevicePanel::read(const QList<QByteArrayView>& lines) {
@@ -255,47 +209,26 @@ void DevicePanel::restart() {
     }
 }
 
-// Only the lines that changed are looked at: a tick touches six cells and the
-// status, not the 64 cells of the device.
+// Only the lines that changed are looked at: a tick touches six lines and the
+// status, not the 64 lines of the device.
 void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
     bool cardsChanged = changed.all(); // a card shown or hidden
     for (int port = 0; port < DeviceModel::Ports; ++port) {
+        PortCard* card = ports_[static_cast<std::size_t>(port)];
         bool portChanged = false;
         for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
-            const auto index = static_cast<std::size_t>(DeviceModel::indexOf(port, bit));
-            if (!changed.test(index)) {
-                continue;
-            }
-            portChanged = true;
-            const DeviceModel::OutputLine& line = model_.line(port, bit);
-            LineView& view = lines_[index];
-            view.cell->setVisible(line.touched);
-            view.led->setLit(line.data);
-            // A tick sets data bits: the level's texts are made only when it
-            // changes, and a screen reader is told of a new level only.
-            const int level = line.sinkLevel.value_or(NoLevel);
-            if (level != view.shownLevel) {
-                view.shownLevel = level;
-                const QString sink =
-                    line.sinkLevel ? tr("sink %1").arg(*line.sinkLevel) : tr("no sink");
-                view.sink->setText(line.sinkLevel ? sink : NoSinkLevel);
-                view.led->setAccessibleDescription(sink);
+            if (changed.test(static_cast<std::size_t>(DeviceModel::indexOf(port, bit)))) {
+                portChanged = true;
+                card->showLine(bit, model_.line(port, bit));
             }
         }
-        if (portChanged) {
-            bool anyInPort = false;
-            for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
-                anyInPort = anyInPort || model_.line(port, bit).touched;
-            }
-            QFrame* card = ports_[static_cast<std::size_t>(port)];
-            if (card->isVisibleTo(card->parentWidget()) != anyInPort) {
-                card->setVisible(anyInPort);
-                cardsChanged = true;
-            }
+        if (portChanged && card->isVisibleTo(card->parentWidget()) != card->anyTouched()) {
+            card->setVisible(card->anyTouched());
+            cardsChanged = true;
         }
     }
     if (cardsChanged) {
-        noLines_->setVisible(std::none_of(ports_.begin(), ports_.end(), [](const QFrame* card) {
+        noLines_->setVisible(std::none_of(ports_.begin(), ports_.end(), [](const PortCard* card) {
             return card->isVisibleTo(card->parentWidget());
         }));
     }
@@ -304,7 +237,7 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
 void DevicePanel::showStatus() {
     showDeviceState();
     lastCall_->setText(model_.lastCall() ? lastCallText() : NoValue);
-    togglePeriod_->setText(model_.togglePeriodNs() ? period(*model_.togglePeriodNs()) : NoValue);
+    togglePeriod_->setText(model_.togglePeriodNs() ? togglePeriodText() : NoValue);
     if (model_.badLines() != shownBadLines_) {
         shownBadLines_ = model_.badLines();
         const QString last = QString::fromUtf8(model_.lastBadLine());
@@ -330,6 +263,19 @@ const QString& DevicePanel::lastCallText() {
     }
     DescribedCall& described = described_[nextDescribed_++ % described_.size()];
     described = {call, call.describe()};
+    return described.text;
+}
+
+// The jitter of a blink's period comes back to a few texts too.
+const QString& DevicePanel::togglePeriodText() {
+    const auto [unit, tenths] = shownPeriod(*model_.togglePeriodNs());
+    for (const DescribedPeriod& described : periods_) {
+        if (!described.text.isNull() && described.unit == unit && described.tenths == tenths) {
+            return described.text;
+        }
+    }
+    DescribedPeriod& described = periods_[nextPeriod_++ % periods_.size()];
+    described = {unit, tenths, periodText(unit, tenths)};
     return described.text;
 }
 

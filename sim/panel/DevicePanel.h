@@ -10,13 +10,13 @@
 #include <array>
 #include <cstdint>
 
-class QFrame;
 class QLabel;
 class QProgressBar;
 
 namespace panel {
 
-class LedIndicator;
+class PortCard;
+class TextReadout;
 class TraceFollower;
 
 // The simulated device's face: every output line the trace has touched, by
@@ -27,9 +27,8 @@ class TraceFollower;
 // plain text: anyone can write the file.
 //
 // Children carry object names for those who look at the window from outside:
-// "led-P.B", "name-P.B" and "sink-P.B" for line B of port P, "port-P",
-// "deviceState", "lastCall", "togglePeriod", "badLines", "notTraced", "trace"
-// and "progress" (shown while a long trace is caught up with).
+// "port-P" for the card of port P (a PortCard), "deviceState", "lastCall", "togglePeriod",
+// "badLines", "notTraced", "trace" and "progress" (shown while a long trace is caught up with).
 class DevicePanel : public QWidget {
     Q_OBJECT
 
@@ -45,16 +44,7 @@ public:
     explicit DevicePanel(const QString& tracePath, QWidget* parent = nullptr);
 
 private:
-    static constexpr int NoLevel = -1;
-    struct LineView {
-        QWidget* cell = nullptr;
-        LedIndicator* led = nullptr;
-        QLabel* sink = nullptr;
-        int shownLevel = NoLevel - 1; // none shown yet
-    };
-
     void addPort(int port, QWidget* parent);
-    QWidget* addLine(int port, int bit, QWidget* parent);
     void read(const QList<QByteArrayView>& lines);
     void restart();
     void showLines(const DeviceModel::LineSet& changed);
@@ -62,15 +52,15 @@ private:
     void showDeviceState();
     void showTrace();
     const QString& lastCallText();
+    const QString& togglePeriodText();
 
     DeviceModel model_;
     TraceFollower* follower_ = nullptr;
-    std::array<QFrame*, DeviceModel::Ports> ports_{};
-    std::array<LineView, DeviceModel::LineCount> lines_{};
+    std::array<PortCard*, DeviceModel::Ports> ports_{};
     QLabel* noLines_ = nullptr;
     QLabel* deviceState_ = nullptr;
-    QLabel* lastCall_ = nullptr;
-    QLabel* togglePeriod_ = nullptr;
+    TextReadout* lastCall_ = nullptr;
+    TextReadout* togglePeriod_ = nullptr;
     QLabel* badLines_ = nullptr;
     QLabel* notTraced_ = nullptr;
     QLabel* trace_ = nullptr;
@@ -83,6 +73,13 @@ private:
     };
     std::array<DescribedCall, 8> described_{};
     std::size_t nextDescribed_ = 0;
+    struct DescribedPeriod {
+        std::size_t unit = 0;
+        std::int64_t tenths = 0;
+        QString text;
+    };
+    std::array<DescribedPeriod, 8> periods_{};
+    std::size_t nextPeriod_ = 0;
     int shownState_ = -1;
     int shownBadLines_ = -1;
     std::int64_t shownNotTraced_ = -1;

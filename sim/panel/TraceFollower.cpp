@@ -40,10 +40,7 @@ QString reason(int error) {
 
 TraceFollower::TraceFollower(const QString& path, QObject* parent)
     : QObject(parent), path_(QFileInfo(path).absoluteFilePath()) {
-    // inotify merges a burst of appends that has not been read yet into one
-    // event, so a tick's six calls, written within microseconds, mostly come
-    // as one wake-up and one read.
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &TraceFollower::readAppended);
+    connect(&fileWatch_, &FileWatch::changed, this, &TraceFollower::readAppended);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TraceFollower::check);
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
@@ -147,10 +144,7 @@ bool TraceFollower::openFile() {
     pending_.clear();
     skippingLongLine_ = false;
     // The watch follows the file it was set on, so a new file needs a new one.
-    if (watcher_.files().contains(path_)) {
-        watcher_.removePath(path_);
-    }
-    watcher_.addPath(path_);
+    fileWatch_.watch(path_);
     watchNearestFolder();
     emit restarted();
     emit followingChanged(true);
@@ -161,9 +155,7 @@ void TraceFollower::closeFile() {
     file_.close();
     fileId_.reset();
     size_ = offset_ = 0;
-    if (watcher_.files().contains(path_)) {
-        watcher_.removePath(path_);
-    }
+    fileWatch_.clear();
     emit followingChanged(false);
 }
 

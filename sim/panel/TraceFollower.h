@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/panel/FileWatch.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
@@ -76,7 +78,8 @@ private:
     void setWhyNot(const QString& why);
 
     QString path_;
-    QFileSystemWatcher watcher_;
+    FileWatch fileWatch_;        // the file followed
+    QFileSystemWatcher watcher_; // its folder, or the nearest one above it
     QString watchedFolder_;
     QTimer nextSlice_;
     QFile file_;

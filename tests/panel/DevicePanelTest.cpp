@@ -1,11 +1,16 @@
 // The device panel on Qt's offscreen platform, following trace files that the
-// tests write, and checked by what it draws: each LED's pixels, its labels.
+// tests write, and checked by what it draws: each LED's pixels, its labels,
+// and what a screen reader is given of them.
 
 #include "sim/panel/DevicePanel.h"
 #include "blinker/LedChannels.h"
-#include "sim/panel/LedIndicator.h"
+#include "sim/panel/Lamp.h"
+#include "sim/panel/PortCard.h"
+#include "sim/panel/TextReadout.h"
 #include "sim/panel/TraceFollower.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +21,7 @@
 #include <QLayout>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -38,7 +44,9 @@
 #include <unistd.h>
 
 using panel::DevicePanel;
-using panel::LedIndicator;
+using panel::Lamp;
+using panel::PortCard;
+using panel::TextReadout;
 using panel::TraceFollower;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
@@ -131,19 +139,24 @@ protected:
     std::vector<DrawnLed> drawnLeds() const {
         const QImage image = panel->grab().toImage();
         std::vector<std::tuple<int, int, DrawnLed>> found;
-        for (const LedIndicator* led : panel->findChildren<LedIndicator*>()) {
-            if (!led->isVisibleTo(panel.get())) {
+        for (const PortCard* card : panel->findChildren<PortCard*>()) {
+            if (!card->isVisibleTo(panel.get())) {
                 continue;
             }
-            const QPoint middle = led->mapTo(panel.get(), led->rect().center());
-            const QRgb pixel = image.pixel(middle);
-            EXPECT_TRUE(pixel == LedIndicator::LitColour.rgb() ||
-                        pixel == LedIndicator::DarkColour.rgb())
-                << led->objectName().toStdString() << " is neither lit nor dark";
-            const std::string name = led->objectName().mid(4).toStdString();
-            found.emplace_back(
-                middle.y(), middle.x(),
-                DrawnLed{name, pixel == LedIndicator::LitColour.rgb() ? Led::Lit : Led::Dark});
+            for (int bit = 0; bit < PortCard::Bits; ++bit) {
+                const QRect lamp = card->lampRect(bit);
+                if (lamp.isNull()) {
+                    continue;
+                }
+                const QPoint middle = card->mapTo(panel.get(), lamp.center());
+                const QRgb pixel = image.pixel(middle);
+                const std::string name = std::to_string(card->port()) + "." + std::to_string(bit);
+                EXPECT_TRUE(pixel == Lamp::LitColour.rgb() || pixel == Lamp::DarkColour.rgb())
+                    << name << " is neither lit nor dark";
+                found.emplace_back(
+                    middle.y(), middle.x(),
+                    DrawnLed{name, pixel == Lamp::LitColour.rgb() ? Led::Lit : Led::Dark});
+            }
         }
         std::sort(found.begin(), found.end());
         std::vector<DrawnLed> leds;
@@ -155,11 +168,35 @@ protected:
     }
 
     QString shown(const char* name) const {
-        const auto* label = panel->findChild<QLabel*>(name);
-        return label && label->isVisibleTo(panel.get()) ? label->text() : QString();
+        const auto* widget = panel->findChild<QWidget*>(name);
+        if (!widget || !widget->isVisibleTo(panel.get())) {
+            return {};
+        }
+        if (const auto* readout = qobject_cast<const TextReadout*>(widget)) {
+            return readout->text();
+        }
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        return label ? label->text() : QString();
     }
-    std::string shownSink(const char* line) const {
-        return shown(("sink-" + std::string(line)).c_str()).toStdString();
+
+    // The LED of a line ("0.4") as a screen reader is given it.
+    QAccessibleInterface* accessibleLed(const std::string& line) const {
+        const int port = line[0] - '0';
+        const int bit = line[2] - '0';
+        auto* card = panel->findChild<PortCard*>(QStringLiteral("port-%1").arg(port));
+        QAccessibleInterface* led =
+            card ? QAccessible::queryAccessibleInterface(card)->child(bit) : nullptr;
+        EXPECT_TRUE(led != nullptr) << "no LED " << line;
+        return led;
+    }
+    bool lineShown(const std::string& line) const {
+        QAccessibleInterface* led = accessibleLed(line);
+        return led && !led->state().invisible;
+    }
+    std::string shownSink(const std::string& line) const {
+        QAccessibleInterface* led = accessibleLed(line);
+        return led && !led->state().invisible ? led->text(QAccessible::Description).toStdString()
+                                              : std::string();
     }
 
     QTemporaryDir dir;
@@ -321,17 +358,17 @@ TEST_F(DevicePanelTest, HoldsATornLastLineUntilItsNewlineArrives) {
     append(startCalls() + torn.substr(0, cut));
     waitUntilRead();
     EXPECT_EQ(shown("lastCall"), "SetISink 1.3 level 15 → 0 ok");
-    EXPECT_EQ(shown("name-0.5"), "");
+    EXPECT_FALSE(lineShown("0.5"));
     EXPECT_EQ(shown("badLines"), "0");
 
     append(torn.substr(cut, torn.size() - cut - 1));
     waitUntilRead();
-    EXPECT_EQ(shown("name-0.5"), "");
+    EXPECT_FALSE(lineShown("0.5"));
 
     append("\n");
     waitUntilRead();
     EXPECT_EQ(shown("lastCall"), "SetDataBit 0.5 value -1 → 0 ok");
-    EXPECT_EQ(shown("name-0.5"), "0.5");
+    EXPECT_TRUE(lineShown("0.5"));
     EXPECT_THAT(drawnLeds(), testing::Contains(DrawnLed{"0.5", Led::Lit}));
     EXPECT_EQ(shown("badLines"), "0");
 }
@@ -371,7 +408,7 @@ TEST_F(DevicePanelTest, CountsAndShowsLinesThatAreNotCallsAndGoesOn) {
     EXPECT_THAT(drawnLeds(),
                 testing::IsSupersetOf({DrawnLed{"0.7", Led::Lit}, DrawnLed{"1.3", Led::Lit},
                                        DrawnLed{"0.4", Led::Dark}}));
-    EXPECT_EQ(shown("name-0.5"), "");
+    EXPECT_FALSE(lineShown("0.5"));
     EXPECT_EQ(shown("lastCall"), "SetDataBit 1.3 value -1 → 0 ok");
 
     append(data(0, 4, -1));
@@ -676,7 +713,7 @@ TEST_F(DevicePanelTest, ShowsATogglePeriodOfAnyLengthWhole) {
     };
     showPanel();
     append(startCalls());
-    const auto* label = panel->findChild<QLabel*>("togglePeriod");
+    const auto* label = panel->findChild<TextReadout*>("togglePeriod");
     for (const Case& c : cases) {
         // Lit at one time and dark at the other: the first toggle is timed
         // from the last case's.
@@ -787,6 +824,96 @@ TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
     EXPECT_LT(seen.front(), seen.back());
 }
 
+// A tick repaints what it changed and nothing else: after each step the
+// window shows what it would show drawn whole, whatever the step changed.
+TEST_F(DevicePanelTest, ShowsAfterEachStepWhatItWouldDrawWhole) {
+    const std::vector<std::pair<const char*, std::string>> steps{
+        {"the start", startCalls()},
+        {"a tick", tickCalls(-1, 10)},
+        {"a tick back", tickCalls(0, 20)},
+        {"a new sink level", sink(0, 4, 3)},
+        {"a line in the middle of a port", data(0, 5, -1)},
+        {"a level taken away by a failed call and one lamp lit",
+         sink(0, 6, 16, 6) + data(0, 6, -1)},
+        {"a torn line", data(0, 7, -1).substr(0, 20)},
+        {"the rest of it and a tick", data(0, 7, -1).substr(20) + tickCalls(-1, 30)},
+        {"the close", close()},
+    };
+    showPanel();
+    for (const auto& [what, calls] : steps) {
+        SCOPED_TRACE(what);
+        append(calls);
+        waitUntilRead();
+        const QImage shown = panel->screen()
+                                 ->grabWindow(panel->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), whole.size());
+        EXPECT_TRUE(shown == whole) << "the window shows what was not drawn again";
+        // Under each lamp, its line's name and sink level.
+        for (const PortCard* card : panel->findChildren<PortCard*>()) {
+            for (int bit = 0; bit < PortCard::Bits; ++bit) {
+                const QRect lamp = card->lampRect(bit);
+                if (lamp.isNull() || !card->isVisible()) {
+                    continue;
+                }
+                const QRect under(card->mapTo(panel.get(), lamp.bottomLeft() + QPoint(0, 1)),
+                                  QSize(lamp.width(), card->height() - lamp.bottom() - 1));
+                int inked = 0;
+                for (int y = under.top(); y <= under.bottom(); ++y) {
+                    for (int x = under.left(); x <= under.right(); ++x) {
+                        inked += qGray(shown.pixel(x, y)) < 128 ? 1 : 0;
+                    }
+                }
+                EXPECT_GT(inked, 20) << "nothing written under " << card->port() << "." << bit;
+            }
+        }
+    }
+}
+
+// What a screen reader is given of the LEDs: all 64 lines, each a read-only
+// check box named by its line, shown once the trace touches it, checked
+// while lit, described by its sink level, placed where its lamp is drawn.
+// (That it is told of each change is seen through the real bus, in tests/a11y.)
+TEST_F(DevicePanelTest, GivesAScreenReaderEachLedAsItIsDrawn) {
+    showPanel();
+    append(startCalls() + tickCalls(-1));
+    waitUntilRead();
+    const QImage image = panel->grab().toImage();
+    const std::vector<std::string> lit{"0.4", "0.5", "0.6", "0.7", "1.1", "1.3"};
+    int shownLeds = 0;
+    for (int port = 0; port < 8; ++port) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const std::string line = std::to_string(port) + "." + std::to_string(bit);
+            SCOPED_TRACE(line);
+            QAccessibleInterface* led = accessibleLed(line);
+            ASSERT_NE(led, nullptr);
+            EXPECT_EQ(led->text(QAccessible::Name).toStdString(), "LED " + line);
+            EXPECT_EQ(led->role(), QAccessible::CheckBox);
+            EXPECT_TRUE(led->state().readOnly && led->state().checkable);
+            EXPECT_EQ(led->parent()->indexOfChild(led), bit);
+            const bool isLit = std::find(lit.begin(), lit.end(), line) != lit.end();
+            EXPECT_EQ(led->state().checked, isLit);
+            if (led->state().invisible) {
+                EXPECT_TRUE(led->rect().isEmpty());
+                continue;
+            }
+            ++shownLeds;
+            const QRect rect = led->rect();
+            ASSERT_FALSE(rect.isEmpty());
+            EXPECT_EQ(led->parent()->childAt(rect.center().x(), rect.center().y()), led);
+            const QRgb middle = image.pixel(panel->mapFromGlobal(rect.center()));
+            EXPECT_EQ(middle, (isLit ? Lamp::LitColour : Lamp::DarkColour).rgb());
+        }
+    }
+    EXPECT_EQ(shownLeds, 7); // the six written and 6.5, which has a sink level only
+
+    append(sink(6, 5, 4));
+    waitUntilRead();
+    EXPECT_EQ(shownSink("6.5"), "sink 4");
+}
+
 // The texts that change every tick are drawn from layouts kept for them: as a
 // plain label draws the same text, whether laid out afresh or kept.
 TEST_F(DevicePanelTest, DrawsTheTextsOfEveryTickAsAPlainLabelDoes) {
@@ -797,7 +924,7 @@ TEST_F(DevicePanelTest, DrawsTheTextsOfEveryTickAsAPlainLabelDoes) {
         append(tickCalls(tick % 2 == 0 ? -1 : 0, (1000 + 200 * tick + tick % 3) * Ms));
         waitUntilRead();
         for (const char* name : {"lastCall", "togglePeriod"}) {
-            auto* shownLabel = panel->findChild<QLabel*>(name);
+            auto* shownLabel = panel->findChild<TextReadout*>(name);
             QLabel plain(shownLabel->text());
             plain.setTextFormat(Qt::PlainText);
             plain.setFont(shownLabel->font());

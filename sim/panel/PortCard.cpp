@@ -1,0 +1,237 @@
+#include "sim/panel/PortCard.h"
+
+#include "sim/SimulatedDevices.h"
+#include "sim/panel/PortCardAccessible.h"
+
+#include <QAccessible>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+
+namespace panel {
+
+namespace {
+
+constexpr QMargins Margins{12, 8, 12, 8};
+constexpr int Spacing = 14; // between the port's name and the lines, and between lines
+constexpr int TextGap = 1;  // between a lamp, its line's name and its sink level
+// Set apart from the levels, for a line that the trace never gave one.
+constexpr QColor NoSinkColour{0xa0, 0x52, 0x2d};
+
+} // namespace
+
+PortCard::PortCard(int port, QWidget* parent)
+    : QFrame(parent), port_(port), title_(tr("Port %1").arg(port)) {
+    // Screen readers see an LED for each line, not one picture.
+    static const bool accessible = (QAccessible::installFactory(PortCardAccessible::create), true);
+    Q_UNUSED(accessible);
+    setObjectName(QStringLiteral("port-%1").arg(port));
+    setFrameShape(QFrame::StyledPanel);
+    setBackgroundRole(QPalette::Base);
+    // It fills all of what it is asked to paint, and a tick asks for the
+    // lamps alone: nothing under them is drawn again.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    for (int bit = 0; bit < Bits; ++bit) {
+        Line& line = lines_[index(bit)];
+        line.name = QStringLiteral("%1.%2").arg(port).arg(bit);
+        line.ledName = tr("LED %1").arg(line.name);
+        line.sink = tr("no sink");
+    }
+    measure();
+}
+
+void PortCard::showLine(int bit, const DeviceModel::OutputLine& shown) {
+    Line& line = lines_[index(bit)];
+    const int level = shown.sinkLevel.value_or(-1);
+    const bool shownChanged = shown.touched != line.touched;
+    const bool litChanged = shown.data != line.lit;
+    const bool sinkChanged = level != line.level;
+    if (!shownChanged && !litChanged && !sinkChanged) {
+        return;
+    }
+    line.lit = shown.data;
+    if (sinkChanged) {
+        line.level = level;
+        line.sink = shown.sinkLevel ? tr("sink %1").arg(level) : tr("no sink");
+    }
+    if (shownChanged) {
+        // The lines after it move.
+        line.touched = shown.touched;
+        placeCells();
+        updateGeometry();
+        update();
+    } else if (line.touched) {
+        if (litChanged) {
+            // One rectangle over every lamp a tick switches, not one each:
+            // a painter clipped to several rectangles costs far more.
+            switchedLamps_ |= lampRect(bit);
+            update(switchedLamps_);
+        }
+        if (sinkChanged) {
+            update(sinkRect(bit));
+        }
+    }
+    tellScreenReader(bit, shownChanged, litChanged, sinkChanged);
+}
+
+bool PortCard::anyTouched() const {
+    return std::any_of(lines_.begin(), lines_.end(), [](const Line& line) { return line.touched; });
+}
+
+QRect PortCard::lampRect(int bit) const {
+    const QRect cell = cellRect(bit);
+    return cell.isNull() ? QRect()
+                         : QRect(cell.x() + (cell.width() - Lamp::Size) / 2, cell.y(), Lamp::Size,
+                                 Lamp::Size);
+}
+
+QSize PortCard::sizeHint() const {
+    const int lines = static_cast<int>(
+        std::count_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.touched; }));
+    const int cellHeight = Lamp::Size + TextGap + nameHeight_ + TextGap + sinkHeight_;
+    const int frame = 2 * frameWidth();
+    return {frame + Margins.left() + titleWidth_ + lines * (Spacing + cellWidth_) + Margins.right(),
+            frame + Margins.top() + std::max(cellHeight, nameHeight_) + Margins.bottom()};
+}
+
+void PortCard::paintEvent(QPaintEvent* event) {
+    switchedLamps_ = {};
+    QPainter painter(this);
+    const QColor background = palette().color(backgroundRole());
+    if (onlyLamps(event->region())) {
+        painter.fillRect(event->rect(), background);
+    } else {
+        painter.fillRect(rect(), background);
+        drawFrame(&painter);
+        const QRect content = contentsRect() - Margins;
+        painter.setPen(palette().color(foregroundRole()));
+        painter.setFont(boldFont_);
+        painter.drawText(QRect(content.x(), content.y(), titleWidth_, content.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, title_);
+        for (int bit = 0; bit < Bits; ++bit) {
+            const Line& line = lines_[index(bit)];
+            if (!line.touched) {
+                continue;
+            }
+            const QRect cell = cellRect(bit);
+            painter.setFont(boldFont_);
+            painter.setPen(palette().color(foregroundRole()));
+            painter.drawText(
+                QRect(cell.x(), cell.y() + Lamp::Size + TextGap, cell.width(), nameHeight_),
+                Qt::AlignCenter, line.name);
+            painter.setFont(line.level < 0 ? noSinkFont_ : sinkFont_);
+            if (line.level < 0) {
+                painter.setPen(NoSinkColour);
+            }
+            painter.drawText(sinkRect(bit), Qt::AlignCenter, line.sink);
+        }
+    }
+    const qreal ratio = devicePixelRatioF();
+    for (int bit = 0; bit < Bits; ++bit) {
+        const QRect lamp = lampRect(bit);
+        if (lamp.intersects(event->rect())) {
+            painter.drawPixmap(lamp.topLeft(), lamp_.picture(isLit(bit), background, ratio));
+        }
+    }
+}
+
+void PortCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        measure();
+        updateGeometry();
+    }
+    QFrame::changeEvent(event);
+}
+
+// The sizes that follow from the fonts: a line's column is as wide as its
+// widest text may be, so that a new sink level moves nothing.
+void PortCard::measure() {
+    boldFont_ = font();
+    boldFont_.setBold(true);
+    sinkFont_ = font();
+    sinkFont_.setPointSizeF(sinkFont_.pointSizeF() * 0.85);
+    noSinkFont_ = sinkFont_;
+    noSinkFont_.setItalic(true);
+
+    const QFontMetrics bold(boldFont_);
+    const QFontMetrics sink(sinkFont_);
+    titleWidth_ =
+        std::max(bold.horizontalAdvance(tr("Port 0")) + 12, bold.horizontalAdvance(title_));
+    cellWidth_ = std::max(Lamp::Size, QFontMetrics(noSinkFont_).horizontalAdvance(tr("no sink")));
+    for (const Line& line : lines_) {
+        cellWidth_ = std::max(cellWidth_, bold.horizontalAdvance(line.name));
+    }
+    for (int level = 0; level <= sim::SimulatedDevices::MaxSinkLevel; ++level) {
+        cellWidth_ = std::max(cellWidth_, sink.horizontalAdvance(tr("sink %1").arg(level)));
+    }
+    nameHeight_ = bold.height();
+    sinkHeight_ = sink.height();
+    placeCells();
+}
+
+QRect PortCard::cellRect(int bit) const {
+    const Line& line = lines_[index(bit)];
+    if (!line.touched) {
+        return {};
+    }
+    const QRect content = contentsRect() - Margins;
+    return {content.x() + line.cellX, content.y(), cellWidth_,
+            Lamp::Size + TextGap + nameHeight_ + TextGap + sinkHeight_};
+}
+
+// Each shown line's column from the left, after the port's name.
+void PortCard::placeCells() {
+    int x = titleWidth_;
+    for (Line& line : lines_) {
+        if (line.touched) {
+            x += Spacing;
+            line.cellX = x;
+            x += cellWidth_;
+        }
+    }
+}
+
+QRect PortCard::sinkRect(int bit) const {
+    const QRect cell = cellRect(bit);
+    return {cell.x(), cell.bottom() + 1 - sinkHeight_, cell.width(), sinkHeight_};
+}
+
+// A tick asks for the row of lamps alone, where nothing but lamps stands on
+// the background.
+bool PortCard::onlyLamps(const QRegion& region) const {
+    QRect lamps;
+    for (int bit = 0; bit < Bits; ++bit) {
+        lamps |= lampRect(bit);
+    }
+    return lamps.contains(region.boundingRect());
+}
+
+// Only while one listens: the events cost a look-up each.
+void PortCard::tellScreenReader(int bit, bool shownChanged, bool litChanged, bool sinkChanged) {
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* led = card ? card->child(bit) : nullptr;
+    if (!led) {
+        return;
+    }
+    if (shownChanged || litChanged) {
+        QAccessible::State changed;
+        changed.invisible = shownChanged;
+        changed.checked = litChanged;
+        QAccessibleStateChangeEvent event(led, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (sinkChanged) {
+        QAccessibleEvent event(led, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+} // namespace panel
