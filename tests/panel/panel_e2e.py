@@ -19,13 +19,13 @@ import unittest
 from panelsession import TIMEOUT, BlinkDriver, Panel, WindowManager, XServer, wait_until
 from xsession import BUTTON_CENTRE, Program, split_run
 
-# As the panel paints them: LedIndicator's lamp colours and DevicePanel's
+# As the panel paints them: Lamp's colours and DevicePanel's
 # device state badges.
 LIT = (0x4C, 0xF0, 0x6C)
 DARK = (0x2C, 0x3B, 0x30)
 OPEN = (0x2E, 0x7D, 0x32)
 CLOSED = (0x37, 0x47, 0x4F)
-LED_BOX = 36  # the LedIndicator's size
+LED_BOX = 36  # a Lamp's size
 SCREENSHOTS = os.environ.get("PANEL_E2E_SCREENSHOTS")
 
 # The LED rows (lit, dark) by port: 0.4 to 0.7, 1.1 and 1.3, 6.5.
