@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -214,15 +215,15 @@ void DevicePanel::restart() {
 void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
     bool cardsChanged = changed.all(); // a card shown or hidden
     for (int port = 0; port < DeviceModel::Ports; ++port) {
-        PortCard* card = ports_[static_cast<std::size_t>(port)];
-        bool portChanged = false;
-        for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
-            if (changed.test(static_cast<std::size_t>(DeviceModel::indexOf(port, bit)))) {
-                portChanged = true;
-                card->showLine(bit, model_.line(port, bit));
-            }
+        const auto shift = static_cast<std::size_t>(DeviceModel::indexOf(port, 0));
+        const std::bitset<PortCard::Bits> inPort(
+            ((changed >> shift) & DeviceModel::LineSet((1U << PortCard::Bits) - 1)).to_ulong());
+        if (inPort.none()) {
+            continue;
         }
-        if (portChanged && card->isVisibleTo(card->parentWidget()) != card->anyTouched()) {
+        PortCard* card = ports_[static_cast<std::size_t>(port)];
+        card->showLines(model_, inPort);
+        if (card->isVisibleTo(card->parentWidget()) != card->anyTouched()) {
             card->setVisible(card->anyTouched());
             cardsChanged = true;
         }

@@ -45,6 +45,19 @@ PortCard::PortCard(int port, QWidget* parent)
     measure();
 }
 
+void PortCard::showLines(const DeviceModel& model, std::bitset<Bits> changed) {
+    for (int bit = 0; bit < Bits; ++bit) {
+        if (changed.test(index(bit))) {
+            showLine(bit, model.line(port_, bit));
+        }
+    }
+    // One rectangle over every lamp a tick switches, not one each: a painter
+    // clipped to several rectangles costs far more.
+    if (!switchedLamps_.isNull()) {
+        update(switchedLamps_);
+    }
+}
+
 void PortCard::showLine(int bit, const DeviceModel::OutputLine& shown) {
     Line& line = lines_[index(bit)];
     const int level = shown.sinkLevel.value_or(-1);
@@ -67,10 +80,7 @@ void PortCard::showLine(int bit, const DeviceModel::OutputLine& shown) {
         update();
     } else if (line.touched) {
         if (litChanged) {
-            // One rectangle over every lamp a tick switches, not one each:
-            // a painter clipped to several rectangles costs far more.
             switchedLamps_ |= lampRect(bit);
-            update(switchedLamps_);
         }
         if (sinkChanged) {
             update(sinkRect(bit));

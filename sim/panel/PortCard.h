@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <bitset>
 
 class QRegion;
 
@@ -31,8 +32,8 @@ public:
     int port() const { return port_; }
     // "Port 0".
     const QString& title() const { return title_; }
-    // Shows the line as the model holds it.
-    void showLine(int bit, const DeviceModel::OutputLine& line);
+    // Shows the lines that changed, by bit, as the model holds them.
+    void showLines(const DeviceModel& model, std::bitset<Bits> changed);
     bool anyTouched() const;
 
     bool isTouched(int bit) const { return lines_[index(bit)].touched; }
@@ -63,6 +64,7 @@ private:
     };
     static std::size_t index(int bit) { return static_cast<std::size_t>(bit); }
 
+    void showLine(int bit, const DeviceModel::OutputLine& shown);
     void measure();
     // The column of a shown line: its lamp, then its name and sink level.
     QRect cellRect(int bit) const;
