@@ -257,27 +257,12 @@ void DevicePanel::showStatus() {
 const QString& DevicePanel::lastCallText() {
     TraceCall call = *model_.lastCall();
     call.tNs = 0;
-    for (const DescribedCall& described : described_) {
-        if (!described.text.isNull() && described.call == call) {
-            return described.text;
-        }
-    }
-    DescribedCall& described = described_[nextDescribed_++ % described_.size()];
-    described = {call, call.describe()};
-    return described.text;
+    return callTexts_.text(call, [&call] { return call.describe(); });
 }
 
-// The jitter of a blink's period comes back to a few texts too.
 const QString& DevicePanel::togglePeriodText() {
-    const auto [unit, tenths] = shownPeriod(*model_.togglePeriodNs());
-    for (const DescribedPeriod& described : periods_) {
-        if (!described.text.isNull() && described.unit == unit && described.tenths == tenths) {
-            return described.text;
-        }
-    }
-    DescribedPeriod& described = periods_[nextPeriod_++ % periods_.size()];
-    described = {unit, tenths, periodText(unit, tenths)};
-    return described.text;
+    const auto shown = shownPeriod(*model_.togglePeriodNs());
+    return periodTexts_.text(shown, [&shown] { return periodText(shown.first, shown.second); });
 }
 
 // The path, and why it is not followed or how far it has been read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/panel/DeviceModel.h"
+#include "sim/panel/KeptTexts.h"
 
 #include <QColor>
 #include <QList>
@@ -8,7 +9,9 @@
 #include <QWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 class QLabel;
 class QProgressBar;
@@ -65,21 +68,8 @@ private:
     QLabel* notTraced_ = nullptr;
     QLabel* trace_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    // The texts of the last few calls, at no time: a blink's calls come back
-    // every tick.
-    struct DescribedCall {
-        TraceCall call;
-        QString text;
-    };
-    std::array<DescribedCall, 8> described_{};
-    std::size_t nextDescribed_ = 0;
-    struct DescribedPeriod {
-        std::size_t unit = 0;
-        std::int64_t tenths = 0;
-        QString text;
-    };
-    std::array<DescribedPeriod, 8> periods_{};
-    std::size_t nextPeriod_ = 0;
+    KeptTexts<TraceCall> callTexts_;                              // at no time
+    KeptTexts<std::pair<std::size_t, std::int64_t>> periodTexts_; // unit, tenths
     int shownState_ = -1;
     int shownBadLines_ = -1;
     std::int64_t shownNotTraced_ = -1;

@@ -103,10 +103,9 @@ QRect PortCard::lampRect(int bit) const {
 QSize PortCard::sizeHint() const {
     const int lines = static_cast<int>(
         std::count_if(lines_.begin(), lines_.end(), [](const Line& line) { return line.touched; }));
-    const int cellHeight = Lamp::Size + TextGap + nameHeight_ + TextGap + sinkHeight_;
     const int frame = 2 * frameWidth();
     return {frame + Margins.left() + titleWidth_ + lines * (Spacing + cellWidth_) + Margins.right(),
-            frame + Margins.top() + std::max(cellHeight, nameHeight_) + Margins.bottom()};
+            frame + Margins.top() + std::max(cellHeight(), nameHeight_) + Margins.bottom()};
 }
 
 void PortCard::paintEvent(QPaintEvent* event) {
@@ -190,8 +189,11 @@ QRect PortCard::cellRect(int bit) const {
         return {};
     }
     const QRect content = contentsRect() - Margins;
-    return {content.x() + line.cellX, content.y(), cellWidth_,
-            Lamp::Size + TextGap + nameHeight_ + TextGap + sinkHeight_};
+    return {content.x() + line.cellX, content.y(), cellWidth_, cellHeight()};
+}
+
+int PortCard::cellHeight() const {
+    return Lamp::Size + TextGap + nameHeight_ + TextGap + sinkHeight_;
 }
 
 // Each shown line's column from the left, after the port's name.

@@ -68,6 +68,7 @@ private:
     void measure();
     // The column of a shown line: its lamp, then its name and sink level.
     QRect cellRect(int bit) const;
+    int cellHeight() const;
     void placeCells();
     QRect sinkRect(int bit) const;
     bool onlyLamps(const QRegion& region) const;

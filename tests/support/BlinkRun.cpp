@@ -57,4 +57,14 @@ void expectAlternating(const std::vector<std::int64_t>& values) {
     }
 }
 
+void expectOnTheGrid(const BlinkRun& run, std::int64_t startNs) {
+    constexpr std::int64_t MsNs = 1'000'000;
+    constexpr std::int64_t PeriodNs = 200 * MsNs;
+    for (std::size_t k = 0; k < run.batchTimes.size(); ++k) {
+        const std::int64_t due = startNs + static_cast<std::int64_t>(k + 1) * PeriodNs;
+        EXPECT_GE(run.batchTimes[k], due - 2 * MsNs) << "batch " << k << " came early";
+        EXPECT_LT(run.batchTimes[k], due + 60 * MsNs) << "batch " << k << " came late";
+    }
+}
+
 } // namespace testsupport

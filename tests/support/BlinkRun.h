@@ -28,4 +28,8 @@ BlinkRun readRun(const std::vector<TraceCall>& calls);
 // The batches switch all LEDs on, then off, and so on.
 void expectAlternating(const std::vector<std::int64_t>& values);
 
+// Batch k comes k + 1 blink periods after the start at startNs: 2 ms early at
+// the most, and less than 60 ms late.
+void expectOnTheGrid(const BlinkRun& run, std::int64_t startNs);
+
 } // namespace testsupport

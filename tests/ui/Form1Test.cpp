@@ -22,6 +22,7 @@
 using testing::ElementsAreArray;
 using testsupport::BlinkRun;
 using testsupport::expectAlternating;
+using testsupport::expectOnTheGrid;
 using testsupport::readRun;
 using testsupport::SimTrace;
 using testsupport::StartCalls;
@@ -115,12 +116,7 @@ TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     ASSERT_GE(run.batchTimes.size(), 4U);
     ASSERT_LE(run.batchTimes.size(), 6U);
     expectAlternating(run.batchValues);
-    const std::int64_t press = run.startTimes[0];
-    for (std::size_t k = 0; k < run.batchTimes.size(); ++k) {
-        const std::int64_t due = press + static_cast<std::int64_t>(k + 1) * 200 * MsNs;
-        EXPECT_GE(run.batchTimes[k], due - 2 * MsNs) << "batch " << k << " came early";
-        EXPECT_LT(run.batchTimes[k], due + 60 * MsNs) << "batch " << k << " came late";
-    }
+    expectOnTheGrid(run, run.startTimes[0]);
 }
 
 TEST_F(Form1Test, CloseAfterBlinkingClosesTheDeviceOnceAndNoTickFollows) {

@@ -17,6 +17,7 @@ using namespace std::chrono_literals;
 using testing::ElementsAreArray;
 using testsupport::BlinkRun;
 using testsupport::expectAlternating;
+using testsupport::expectOnTheGrid;
 using testsupport::readRun;
 using testsupport::StartCalls;
 
@@ -155,12 +156,7 @@ TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     ASSERT_GE(run.batchTimes.size(), 4U);
     ASSERT_LE(run.batchTimes.size(), 6U);
     expectAlternating(run.batchValues);
-    const std::int64_t press = run.startTimes[0];
-    for (std::size_t k = 0; k < run.batchTimes.size(); ++k) {
-        const std::int64_t due = press + static_cast<std::int64_t>(k + 1) * 200 * MsNs;
-        EXPECT_GE(run.batchTimes[k], due - 2 * MsNs) << "batch " << k << " came early";
-        EXPECT_LT(run.batchTimes[k], due + 60 * MsNs) << "batch " << k << " came late";
-    }
+    expectOnTheGrid(run, run.startTimes[0]);
 }
 
 // A loop held up for three periods delivers one tick, not three, and the
