@@ -19,18 +19,6 @@ constexpr const char* LibraryFile = "librakjov.dylib";
 constexpr const char* LibraryFile = "librakjov.so";
 #endif
 
-enum class Entry : std::size_t {
-    InitJovLibraries,
-    OpenFirstJovDevice,
-    SetISink,
-    SetDataBit,
-    CloseJovDevice,
-};
-
-constexpr std::array<const char*, 5> EntryNames{
-    "InitJovLibraries", "OpenFirstJovDevice", "SetISink", "SetDataBit", "CloseJovDevice",
-};
-
 std::optional<DynamicLibrary> loadedLibrary;
 std::array<void*, EntryNames.size()> entryAddresses{};
 
@@ -45,7 +33,8 @@ template <typename Fn> Fn entry(Entry which) {
     const auto index = static_cast<std::size_t>(which);
     void*& address = entryAddresses[index];
     if (!address) {
-        address = library().symbol(EntryNames[index]);
+        // The names are string literals, so each view ends in a NUL.
+        address = library().symbol(EntryNames[index].data());
     }
     return reinterpret_cast<Fn>(address);
 }

@@ -6,7 +6,10 @@
 
 #include "device/DeviceRef.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
 #define RAKJOV_CALL __stdcall
@@ -15,6 +18,23 @@
 #endif
 
 namespace device {
+
+// The entry points in the order of the binding's table, and their export names.
+enum class Entry : std::size_t {
+    InitJovLibraries,
+    OpenFirstJovDevice,
+    SetISink,
+    SetDataBit,
+    CloseJovDevice,
+};
+
+inline constexpr std::array<std::string_view, 5> EntryNames{
+    "InitJovLibraries", "OpenFirstJovDevice", "SetISink", "SetDataBit", "CloseJovDevice",
+};
+
+constexpr std::string_view entryName(Entry entry) {
+    return EntryNames[static_cast<std::size_t>(entry)];
+}
 
 using InitJovLibrariesFn = std::int32_t(RAKJOV_CALL*)();
 using OpenFirstJovDeviceFn = std::int32_t(RAKJOV_CALL*)(DeviceRef* ref);
