@@ -2,8 +2,8 @@
 // of the LED it switches: the file system's wake-up, the read, the parse and
 // the paint. Runs on the platform Qt is given (offscreen, or an X server).
 
-#include "sim/panel/DevicePanel.h"
-#include "sim/panel/PortCard.h"
+#include "panel/qt/DevicePanel.h"
+#include "panel/qt/PortCard.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,7 +3,7 @@
 // 200 ms from a timer, and nothing else. Its CPU use is the floor under the
 // device panel's figure on the same machine (panel_cpu.py --floor).
 
-#include "sim/panel/Lamp.h"
+#include "panel/qt/Lamp.h"
 
 #include <QApplication>
 #include <QPainter>

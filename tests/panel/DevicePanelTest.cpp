@@ -2,12 +2,12 @@
 // tests write, and checked by what it draws: each LED's pixels, its labels,
 // and what a screen reader is given of them.
 
-#include "sim/panel/DevicePanel.h"
+#include "panel/qt/DevicePanel.h"
 #include "blinker/LedChannels.h"
-#include "sim/panel/Lamp.h"
-#include "sim/panel/PortCard.h"
-#include "sim/panel/TextReadout.h"
-#include "sim/panel/TraceFollower.h"
+#include "panel/qt/Lamp.h"
+#include "panel/qt/PortCard.h"
+#include "panel/qt/TextReadout.h"
+#include "panel/TraceFollower.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>

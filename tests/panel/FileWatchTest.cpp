@@ -1,7 +1,7 @@
 // The trace file's watch on the real file system: what wakes it, that a burst
 // of changes is told once, and what it no longer tells once cleared.
 
-#include "sim/panel/FileWatch.h"
+#include "panel/FileWatch.h"
 
 #include <QFile>
 #include <QSignalSpy>

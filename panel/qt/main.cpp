@@ -1,6 +1,6 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file.
 
-#include "sim/panel/DevicePanel.h"
+#include "panel/qt/DevicePanel.h"
 #include "ui/Form1Geometry.h"
 
 #include <QApplication>

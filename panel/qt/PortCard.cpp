@@ -1,7 +1,7 @@
-#include "sim/panel/PortCard.h"
+#include "panel/qt/PortCard.h"
 
 #include "sim/SimulatedDevices.h"
-#include "sim/panel/PortCardAccessible.h"
+#include "panel/qt/PortCardAccessible.h"
 
 #include <QAccessible>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/panel/PortCard.h"
+#include "panel/qt/PortCard.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,6 +1,6 @@
-#include "sim/panel/PortCardAccessible.h"
+#include "panel/qt/PortCardAccessible.h"
 
-#include "sim/panel/LedAccessible.h"
+#include "panel/qt/LedAccessible.h"
 
 #include <QRect>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "sim/panel/LedAccessible.h"
+#include "panel/qt/LedAccessible.h"
 
-#include "sim/panel/PortCard.h"
+#include "panel/qt/PortCard.h"
 
 #include <QRect>
 #include <QString>

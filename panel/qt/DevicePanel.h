@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/panel/DeviceModel.h"
-#include "sim/panel/KeptTexts.h"
+#include "panel/DeviceModel.h"
+#include "panel/qt/KeptTexts.h"
 
 #include <QColor>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "sim/panel/DeviceModel.h"
+#include "panel/DeviceModel.h"
 
 #include "sim/SimResult.h"
 

@@ -1,6 +1,6 @@
-#include "sim/panel/TextReadoutAccessible.h"
+#include "panel/qt/TextReadoutAccessible.h"
 
-#include "sim/panel/TextReadout.h"
+#include "panel/qt/TextReadout.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "sim/panel/DevicePanel.h"
+#include "panel/qt/DevicePanel.h"
 
-#include "sim/panel/PortCard.h"
-#include "sim/panel/TextReadout.h"
-#include "sim/panel/TraceFollower.h"
+#include "panel/qt/PortCard.h"
+#include "panel/qt/TextReadout.h"
+#include "panel/TraceFollower.h"
 
 #include <QFormLayout>
 #include <QFrame>

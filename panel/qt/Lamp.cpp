@@ -1,4 +1,4 @@
-#include "sim/panel/Lamp.h"
+#include "panel/qt/Lamp.h"
 
 #include <QPainter>
 #include <QRadialGradient>

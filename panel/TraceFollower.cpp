@@ -1,4 +1,4 @@
-#include "sim/panel/TraceFollower.h"
+#include "panel/TraceFollower.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/panel/DeviceModel.h"
-#include "sim/panel/Lamp.h"
+#include "panel/DeviceModel.h"
+#include "panel/qt/Lamp.h"
 
 #include <QFont>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/panel/FileWatch.h"
+#include "panel/FileWatch.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,4 +1,4 @@
-#include "sim/panel/FileWatch.h"
+#include "panel/FileWatch.h"
 
 #include <QFile>
 #include <QSocketNotifier>
