@@ -1,8 +1,5 @@
 #include "panel/FileWatch.h"
 
-#include <QFile>
-#include <QSocketNotifier>
-
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -17,45 +14,53 @@ namespace panel {
 
 namespace {
 
-constexpr std::uint32_t Events = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr std::uint32_t FileEvents = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+// Not IN_MODIFY: a write to a file in the folder is the file's own word.
+constexpr std::uint32_t FolderEvents =
+    IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+// The folder is no longer at its path, or no longer watched (IN_IGNORED).
+constexpr std::uint32_t FolderGone = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 
 } // namespace
 
-FileWatch::FileWatch(QObject* parent) : QObject(parent) {
-    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0) {
-        notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
-        connect(notifier_, &QSocketNotifier::activated, this, &FileWatch::wake);
-    }
-}
+FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
 
 FileWatch::~FileWatch() {
     if (fd_ >= 0) {
-        delete notifier_;
         ::close(fd_);
     }
 }
 
-bool FileWatch::watch(const QString& path) {
-    clear();
+bool FileWatch::watchFile(const std::string& path) {
+    clearFile();
     if (fd_ >= 0) {
-        wd_ = ::inotify_add_watch(fd_, QFile::encodeName(path).constData(), Events);
+        fileWd_ = ::inotify_add_watch(fd_, path.c_str(), FileEvents);
     }
-    return wd_ >= 0;
+    return fileWd_ >= 0;
 }
 
-void FileWatch::clear() {
-    if (wd_ >= 0) {
-        ::inotify_rm_watch(fd_, wd_); // fails harmlessly once the file is gone
-        wd_ = -1;
+void FileWatch::clearFile() {
+    if (fileWd_ >= 0) {
+        ::inotify_rm_watch(fd_, fileWd_); // fails harmlessly once the file is gone
+        fileWd_ = -1;
     }
 }
 
-void FileWatch::wake() {
+bool FileWatch::watchFolder(const std::string& path) {
+    // The new watch first: a folder reached by another path is the same watch.
+    const int wd = fd_ >= 0 ? ::inotify_add_watch(fd_, path.c_str(), FolderEvents) : -1;
+    if (folderWd_ >= 0 && folderWd_ != wd) {
+        ::inotify_rm_watch(fd_, folderWd_);
+    }
+    folderWd_ = wd;
+    return folderWd_ >= 0;
+}
+
+FileWatch::Changes FileWatch::take() {
     std::this_thread::sleep_for(BurstWait);
     // Every event so far; those of a watch cleared before (its last word,
     // IN_IGNORED, among them) tell nothing.
-    bool watched = false;
+    Changes changes;
     std::array<char, 4096> events{};
     for (;;) {
         const ssize_t got = ::read(fd_, events.data(), events.size());
@@ -68,13 +73,22 @@ void FileWatch::wake() {
         for (std::size_t at = 0; at + sizeof(inotify_event) <= static_cast<std::size_t>(got);) {
             inotify_event event{};
             std::memcpy(&event, events.data() + at, sizeof event);
-            watched = watched || (wd_ >= 0 && event.wd == wd_);
             at += sizeof event + event.len;
+            if (event.wd < 0) { // the queue overflowed: anything may have changed
+                changes = {true, true};
+                continue;
+            }
+            changes.file = changes.file || event.wd == fileWd_;
+            if (event.wd == folderWd_) {
+                changes.folder = true;
+                if ((event.mask & FolderGone) != 0) {
+                    ::inotify_rm_watch(fd_, folderWd_);
+                    folderWd_ = -1;
+                }
+            }
         }
     }
-    if (watched) {
-        emit changed();
-    }
+    return changes;
 }
 
 } // namespace panel

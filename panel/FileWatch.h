@@ -1,47 +1,55 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
-
 #include <chrono>
-
-class QSocketNotifier;
+#include <string>
 
 namespace panel {
 
 // The file system's word (inotify) that one file was written to, truncated,
-// changed in its rights, moved or removed: told once for a burst. A writer's
-// appends come in bursts (a tick's six calls, 20 to 130 us apart), and a
-// burst read and drawn at once costs a sixth of the same read line by line.
-// So a wake-up waits a moment for the rest of its burst, then takes every
-// event queued meanwhile. The wait costs no CPU, and is shorter than a
-// paint's own round trip to the X server; a timer's wake-up instead would
-// cost nearly as much as a second read and redraw.
-class FileWatch : public QObject {
-    Q_OBJECT
-
+// changed in its rights, moved or removed, or that one folder's entries
+// changed (a file made, removed, renamed or changed in its rights): taken
+// once for a burst. A writer's appends come in bursts (a tick's six calls, 20
+// to 130 us apart), and a burst read and drawn at once costs a sixth of the
+// same read line by line. So a wake-up waits a moment for the rest of its
+// burst, then takes every event queued meanwhile. The wait costs no CPU, and
+// is shorter than a paint's own round trip to the X server; a timer's wake-up
+// instead would cost nearly as much as a second read and redraw.
+//
+// The event loop waits for fd() to be readable, then calls take().
+class FileWatch {
 public:
     static constexpr std::chrono::microseconds BurstWait{250};
 
-    explicit FileWatch(QObject* parent = nullptr);
-    ~FileWatch() override;
+    // What the events taken were about.
+    struct Changes {
+        bool file = false;
+        bool folder = false;
+    };
+
+    FileWatch();
+    ~FileWatch();
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    // Watches the file at the path now: the watch stays with it, wherever
-    // it is moved. False, with nothing watched, if it cannot be watched.
-    bool watch(const QString& path);
-    void clear();
+    // -1 where the system gives no watch.
+    int fd() const { return fd_; }
 
-signals:
-    void changed();
+    // Watches the file at the path now: the watch stays with it, wherever it
+    // is moved. False, with no file watched, if it cannot be watched.
+    bool watchFile(const std::string& path);
+    void clearFile();
+    // Watches the folder at the path, instead of the one before. A folder
+    // moved or removed is watched no more.
+    bool watchFolder(const std::string& path);
+    bool watchesFolder() const { return folderWd_ >= 0; }
+
+    // Waits for the rest of the burst, then takes every event so far.
+    Changes take();
 
 private:
-    void wake();
-
     int fd_ = -1;
-    int wd_ = -1;
-    QSocketNotifier* notifier_ = nullptr;
+    int fileWd_ = -1;
+    int folderWd_ = -1;
 };
 
 } // namespace panel

@@ -1,10 +1,10 @@
 #include "panel/TraceFollower.h"
 
-#include <QFileInfo>
-
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -15,100 +15,110 @@ namespace panel {
 
 namespace {
 
-constexpr qint64 ReadChunk = qint64{64} * 1024;
+constexpr std::int64_t ReadChunk = std::int64_t{64} * 1024;
 // What is read and handed on before the event loop runs again: a long trace
 // costs this much memory at a time, and the window is drawn between slices.
-constexpr qint64 SliceBytes = qint64{1024} * 1024;
+constexpr std::int64_t SliceBytes = std::int64_t{1024} * 1024;
 // Far beyond any trace line; a longer one is cut here, so that a file of
 // garbage without newlines cannot fill the memory.
-constexpr qsizetype MaxLineLength = qsizetype{64} * 1024;
+constexpr std::size_t MaxLineLength = std::size_t{64} * 1024;
 // Enough of the first line to tell one trace from another: its time.
-constexpr qsizetype FirstLineKept = 256;
+constexpr std::size_t FirstLineKept = 256;
+// Enough of the last bytes read to tell them from another trace's at the same
+// place, even one that begins as this one did: more than a line, times and all.
+constexpr std::size_t LastReadKept = 256;
 
-QString reason(int error) {
-    if (error == EACCES || error == EPERM) {
-        return TraceFollower::tr("permission denied");
+// Absolute, without empty or "." parts; the bytes of every other part are
+// kept as they are.
+std::string absolute(std::string_view path) {
+    std::string whole;
+    if (!path.starts_with('/')) {
+        std::error_code error;
+        whole = std::filesystem::current_path(error).native();
     }
-    QString text = QString::fromLocal8Bit(std::strerror(error));
-    if (!text.isEmpty()) {
-        text[0] = text[0].toLower();
+    while (!path.empty()) {
+        const std::size_t slash = std::min(path.find('/'), path.size());
+        const std::string_view part = path.substr(0, slash);
+        if (!part.empty() && part != ".") {
+            (whole += '/') += part;
+        }
+        path.remove_prefix(std::min(slash + 1, path.size()));
     }
-    return text;
+    return whole.empty() ? "/" : whole;
+}
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace
 
-TraceFollower::TraceFollower(const QString& path, QObject* parent)
-    : QObject(parent), path_(QFileInfo(path).absoluteFilePath()) {
-    connect(&fileWatch_, &FileWatch::changed, this, &TraceFollower::readAppended);
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &TraceFollower::check);
-    nextSlice_.setSingleShot(true);
-    nextSlice_.setInterval(0);
-    connect(&nextSlice_, &QTimer::timeout, this, &TraceFollower::check);
+TraceFollower::TraceFollower(std::string_view path, Reader& reader)
+    : path_(absolute(path)), reader_(reader) {
+    lastRead_.reserve(2 * LastReadKept);
 }
 
-void TraceFollower::start() {
-    // From the event loop: the window is shown before anything is read.
-    nextSlice_.start();
+TraceFollower::~TraceFollower() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 // The file at the path, if it is one that can be followed; otherwise says why
 // not (nothing while it does not exist).
 std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
     struct stat st {};
-    if (::stat(QFile::encodeName(path_).constData(), &st) != 0) {
-        setWhyNot(errno == ENOENT ? QString() : reason(errno));
+    if (::stat(path_.c_str(), &st) != 0) {
+        setObstacle(errno == ENOENT ? Obstacle::None : Obstacle::Error,
+                    errno == ENOENT ? 0 : errno);
         return std::nullopt;
     }
     if (!S_ISREG(st.st_mode)) {
-        setWhyNot(S_ISDIR(st.st_mode) ? tr("is a directory") : tr("not a regular file"));
+        setObstacle(S_ISDIR(st.st_mode) ? Obstacle::IsADirectory : Obstacle::NotARegularFile);
         return std::nullopt;
     }
     return FileId{st.st_dev, st.st_ino};
 }
 
-std::optional<TraceFollower::FileId> TraceFollower::idOfOpenFile() const {
-    struct stat st {};
-    if (::fstat(file_.handle(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return std::nullopt;
-    }
-    return FileId{st.st_dev, st.st_ino};
-}
-
-// Every wake-up comes here: whatever changed, the file on disk is compared with
-// the one being read.
-void TraceFollower::check() {
+// Whatever woke it, the file on disk is compared with the one being read.
+bool TraceFollower::look() {
     const std::optional<FileId> onDisk = idOnDisk();
-    if (file_.isOpen() && onDisk != fileId_) {
+    if (isFollowing() && onDisk != fileId_) {
         closeFile(); // removed or replaced: what is there now is another trace
     }
-    if (!file_.isOpen() && (!onDisk || !openFile())) {
+    if (!isFollowing() && (!onDisk || !openFile())) {
         // A folder watched only from now on may have got the file before.
-        if (watchNearestFolder()) {
-            check();
-        }
-        return;
+        return watchNearestFolder() && look();
     }
-    size_ = file_.size();
-    // Cut, or written again from the start (as cp does): the same file, but
-    // another trace.
-    if (size_ < offset_ || !startsAsBefore()) {
+    size_ = sizeOfFile();
+    // Cut, or written again (as cp does): the same file, but another trace.
+    if (size_ < offset_ || !holdsWhatWasRead()) {
         restartFromTheTop();
     }
-    readSlice();
+    return readSlice();
+}
+
+bool TraceFollower::wake() {
+    const FileWatch::Changes changes = watch_.take();
+    if (changes.folder || (changes.file && !isFollowing())) {
+        return look();
+    }
+    return changes.file && readAppended();
 }
 
 // The file's own watch: an append mostly. A file replaced or removed is told
-// by its folder's watch, so only the file's start is looked at here.
-void TraceFollower::readAppended() {
-    if (!file_.isOpen()) {
-        check();
-        return;
-    }
-    if (!startsAsBefore()) {
+// by its folder's watch, so only what was read is looked at again here.
+bool TraceFollower::readAppended() {
+    if (!holdsWhatWasRead()) {
         restartFromTheTop();
     }
-    readSlice();
+    return readSlice();
 }
 
 bool TraceFollower::openFile() {
@@ -116,167 +126,175 @@ bool TraceFollower::openFile() {
     // by the look at what was opened. Without the access time where that is
     // allowed (the file's owner): else each read after an append writes the
     // inode again.
-    const QByteArray name = QFile::encodeName(path_);
     constexpr int Flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(name.constData(), Flags | O_NOATIME);
+    int fd = ::open(path_.c_str(), Flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) {
-        fd = ::open(name.constData(), Flags);
+        fd = ::open(path_.c_str(), Flags);
     }
     if (fd < 0) {
-        setWhyNot(reason(errno));
+        setObstacle(Obstacle::Error, errno);
         return false;
     }
-    if (!file_.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
-                    QFileDevice::AutoCloseHandle)) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        setWhyNot(file_.errorString());
+        setObstacle(Obstacle::NotARegularFile);
         return false;
     }
-    fileId_ = idOfOpenFile();
-    if (!fileId_) {
-        file_.close();
-        setWhyNot(tr("not a regular file"));
-        return false;
-    }
-    setWhyNot({});
+    fd_ = fd;
+    fileId_ = {st.st_dev, st.st_ino};
+    setObstacle(Obstacle::None);
     offset_ = 0;
     firstLine_.clear();
+    lastRead_.clear();
     pending_.clear();
     skippingLongLine_ = false;
     // The watch follows the file it was set on, so a new file needs a new one.
-    fileWatch_.watch(path_);
+    watch_.watchFile(path_);
     watchNearestFolder();
-    emit restarted();
-    emit followingChanged(true);
+    reader_.onRestart();
+    reader_.onFollowingChanged(true);
     return true;
 }
 
 void TraceFollower::closeFile() {
-    file_.close();
-    fileId_.reset();
+    ::close(fd_);
+    fd_ = -1;
     size_ = offset_ = 0;
-    fileWatch_.clear();
-    emit followingChanged(false);
+    watch_.clearFile();
+    reader_.onFollowingChanged(false);
 }
 
-// Whether the file still begins with the first line read from it.
-bool TraceFollower::startsAsBefore() {
-    if (firstLine_.isEmpty()) {
-        return true;
-    }
-    std::array<char, FirstLineKept> start{};
-    const auto size = static_cast<std::size_t>(firstLine_.size());
-    return ::pread(file_.handle(), start.data(), size, 0) == static_cast<ssize_t>(size) &&
-           QByteArrayView(start.data(), firstLine_.size()) == firstLine_;
+std::int64_t TraceFollower::sizeOfFile() const {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+}
+
+// Whether the file still holds what was read from it where it was read: its
+// first line and the last bytes read.
+bool TraceFollower::holdsWhatWasRead() const {
+    return holds(firstLine_, 0) &&
+           holds(lastRead_, offset_ - static_cast<std::int64_t>(lastRead_.size()));
+}
+
+bool TraceFollower::holds(std::string_view bytes, std::int64_t at) const {
+    std::array<char, std::max(FirstLineKept, LastReadKept)> onDisk{};
+    return bytes.empty() ||
+           (::pread(fd_, onDisk.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size()) &&
+            std::string_view(onDisk.data(), bytes.size()) == bytes);
 }
 
 void TraceFollower::restartFromTheTop() {
     offset_ = 0;
     firstLine_.clear();
+    lastRead_.clear();
     pending_.clear();
     skippingLongLine_ = false;
-    emit restarted();
+    reader_.onRestart();
 }
 
-// One slice from where the last read ended, handed on a chunk at a time;
-// while more is left, the next slice is read from the event loop, after what
-// waits there.
-void TraceFollower::readSlice() {
-    chunk_.resize(ReadChunk);
-    for (qint64 sliceRead = 0; sliceRead < SliceBytes;) {
-        const ssize_t got =
-            ::pread(file_.handle(), chunk_.data(), static_cast<std::size_t>(ReadChunk), offset_);
+// One slice from where the last read ended, handed on a chunk at a time. True
+// when the end is not reached yet.
+bool TraceFollower::readSlice() {
+    chunk_.resize(static_cast<std::size_t>(ReadChunk));
+    for (std::int64_t sliceRead = 0; sliceRead < SliceBytes;) {
+        const ssize_t got = ::pread(fd_, chunk_.data(), chunk_.size(), offset_);
         if (got <= 0) {
             // Nothing where the last read ended: cut shorter, perhaps.
-            if (got == 0 && sliceRead == 0 && offset_ > 0 && file_.size() < offset_) {
+            if (got == 0 && sliceRead == 0 && offset_ > 0 && sizeOfFile() < offset_) {
                 restartFromTheTop();
                 continue;
             }
             size_ = offset_; // up to the end: what is appended meanwhile wakes it
-            return;
+            return false;
         }
-        const QByteArrayView chunk(chunk_.constData(), got);
-        keepFirstLine(chunk);
+        const std::string_view chunk(chunk_.data(), static_cast<std::size_t>(got));
+        keep(chunk);
         offset_ += got;
         sliceRead += got;
         bytesRead_ += got;
         const bool atEnd = got < ReadChunk;
         size_ = atEnd ? offset_ : std::max(size_, offset_);
         splitLines(chunk);
-        emit linesRead(lines_);
+        reader_.onLines(lines_);
         if (atEnd) {
-            return;
+            return false;
         }
     }
-    nextSlice_.start(); // the end is not reached yet
+    return true;
 }
 
 // The complete lines of a chunk into lines_: views into it, into joined_ or
 // into cutLine_.
-void TraceFollower::splitLines(QByteArrayView chunk) {
+void TraceFollower::splitLines(std::string_view chunk) {
     lines_.clear();
-    qsizetype from = 0;
-    for (qsizetype end; (end = chunk.indexOf('\n', from)) >= 0; from = end + 1) {
+    std::size_t from = 0;
+    for (std::size_t end; (end = chunk.find('\n', from)) != std::string_view::npos;
+         from = end + 1) {
         if (std::exchange(skippingLongLine_, false)) {
             continue;
         }
-        const QByteArrayView line = chunk.sliced(from, end - from);
-        if (pending_.isEmpty()) {
-            lines_.append(line);
+        const std::string_view line = chunk.substr(from, end - from);
+        if (pending_.empty()) {
+            lines_.push_back(line);
         } else {
-            joined_ = std::exchange(pending_, {});
+            joined_.assign(pending_);
+            pending_.clear();
             joined_ += line;
-            lines_.append(joined_);
+            lines_.push_back(joined_);
         }
     }
     if (!skippingLongLine_) {
-        pending_ += chunk.sliced(from);
+        pending_ += chunk.substr(from);
     }
     if (pending_.size() > MaxLineLength) {
-        cutLine_ = std::exchange(pending_, {});
-        lines_.append(cutLine_);
+        cutLine_.assign(pending_);
+        pending_.clear();
+        lines_.push_back(cutLine_);
         skippingLongLine_ = true;
     }
 }
 
-// The file's first bytes, up to its first newline, as they are read.
-void TraceFollower::keepFirstLine(QByteArrayView chunk) {
-    if (offset_ != firstLine_.size() || firstLine_.endsWith('\n') ||
-        firstLine_.size() >= FirstLineKept) {
-        return;
+// The file's first bytes, up to its first newline, and its last bytes read,
+// as a chunk read at offset_ brings them.
+void TraceFollower::keep(std::string_view chunk) {
+    if (offset_ == static_cast<std::int64_t>(firstLine_.size()) && !firstLine_.ends_with('\n') &&
+        firstLine_.size() < FirstLineKept) {
+        const std::size_t newline = chunk.find('\n');
+        const std::size_t wanted = newline != std::string_view::npos ? newline + 1 : chunk.size();
+        firstLine_ += chunk.substr(0, std::min(wanted, FirstLineKept - firstLine_.size()));
     }
-    const qsizetype newline = chunk.indexOf('\n');
-    const qsizetype wanted = newline >= 0 ? newline + 1 : chunk.size();
-    firstLine_ += chunk.first(std::min(wanted, FirstLineKept - firstLine_.size()));
+    if (chunk.size() >= LastReadKept) {
+        lastRead_.assign(chunk.substr(chunk.size() - LastReadKept));
+    } else {
+        lastRead_ += chunk;
+        if (lastRead_.size() > LastReadKept) {
+            lastRead_.erase(0, lastRead_.size() - LastReadKept);
+        }
+    }
 }
 
 // The trace's folder, or while that does not exist the nearest one above it:
 // its changes tell when the file appears, is replaced, goes away or may be
-// read. Says whether that is another folder than before.
+// read. Says whether it watches another folder than before, or one again.
 bool TraceFollower::watchNearestFolder() {
-    QString folder = QFileInfo(path_).absolutePath();
-    while (!QFileInfo(folder).isDir()) {
-        const QString up = QFileInfo(folder).path();
-        if (up == folder) {
-            break;
-        }
-        folder = up;
+    std::string folder = parentOf(path_);
+    while (folder != "/" && !isFolder(folder)) {
+        folder = parentOf(folder);
     }
-    if (folder == watchedFolder_) {
+    if (folder == watchedFolder_ && watch_.watchesFolder()) {
         return false;
     }
-    if (!watchedFolder_.isEmpty()) {
-        watcher_.removePath(watchedFolder_);
-    }
+    const bool another = folder != watchedFolder_;
     watchedFolder_ = folder;
-    watcher_.addPath(folder);
-    return true;
+    return watch_.watchFolder(folder) || another;
 }
 
-void TraceFollower::setWhyNot(const QString& why) {
-    if (why != whyNot_) {
-        whyNot_ = why;
-        emit followingChanged(isFollowing());
+void TraceFollower::setObstacle(Obstacle obstacle, int error) {
+    if (obstacle != obstacle_ || error != error_) {
+        obstacle_ = obstacle;
+        error_ = error;
+        reader_.onFollowingChanged(isFollowing());
     }
 }
 

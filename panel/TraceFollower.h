@@ -2,59 +2,76 @@
 
 #include "panel/FileWatch.h"
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QFile>
-#include <QFileSystemWatcher>
-#include <QList>
-#include <QObject>
-#include <QString>
-#include <QTimer>
-
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace panel {
 
 // Follows a trace file that another process appends to, and hands on each
-// complete line once. It is woken by the file system (inotify on Linux), and
-// reads only what was appended since its last read. A torn last line is held
-// until its newline arrives. A file that is replaced, removed or truncated, or
-// whose first line is no longer the one read, restarts the trace: restarted(),
-// then its lines from the start.
+// complete line once. It is woken by the file system (inotify), and reads only
+// what was appended since its last read. A torn last line is held until its
+// newline arrives. A file that is replaced, removed or truncated, or that no
+// longer holds what was read from it (its first line, the last bytes read),
+// restarts the trace: onRestart(), then its lines from the start.
 //
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
-// window is drawn. The first look comes from the event loop, after start().
-// The file need not exist yet: its folder, or the nearest existing one above
-// it, is watched until it appears.
-class TraceFollower : public QObject {
-    Q_OBJECT
-
+// window is drawn. The file need not exist yet: its folder, or the nearest
+// existing one above it, is watched until it appears.
+//
+// No toolkit: an event loop waits for watchFd() to be readable and calls
+// wake(), calls look() for the first look, and calls look() again from the
+// loop, after what waits there, while either returns true (more to read).
+class TraceFollower {
 public:
-    explicit TraceFollower(const QString& path, QObject* parent = nullptr);
-    // Asks for the first look at the file; from then on the file system wakes it.
-    void start();
+    // Told what is read, as it is read.
+    class Reader {
+    public:
+        // A new trace: what was read before is another's.
+        virtual void onRestart() = 0;
+        // After every read that got bytes: the complete lines among them, if
+        // any. They are valid during the call only.
+        virtual void onLines(std::span<const std::string_view> lines) = 0;
+        // The file appeared or went away, or why it cannot be read changed.
+        virtual void onFollowingChanged(bool following) = 0;
 
-    const QString& path() const { return path_; }
-    bool isFollowing() const { return file_.isOpen(); }
-    // Why the file cannot be followed now ("is a directory"), or empty while
-    // it does not exist (or while it is followed).
-    const QString& whyNotFollowing() const { return whyNot_; }
+    protected:
+        ~Reader() = default;
+    };
+
+    // Why the file cannot be followed, while it exists but cannot be.
+    enum class Obstacle { None, IsADirectory, NotARegularFile, Error };
+
+    // The path as the system's bytes, whatever they are.
+    TraceFollower(std::string_view path, Reader& reader);
+    ~TraceFollower();
+    TraceFollower(const TraceFollower&) = delete;
+    TraceFollower& operator=(const TraceFollower&) = delete;
+
+    int watchFd() const { return watch_.fd(); }
+    // Looks at the file on disk and reads a slice. True while more is left.
+    bool look();
+    // watchFd() is readable: takes the file system's word and reads a slice.
+    // True while more is left.
+    bool wake();
+
+    // Absolute, as given otherwise.
+    const std::string& path() const { return path_; }
+    bool isFollowing() const { return fd_ >= 0; }
+    // None while the file does not exist (or while it is followed); for Error,
+    // the system's errno().
+    Obstacle obstacle() const { return obstacle_; }
+    int error() const { return error_; }
     // Every byte read from any file since the start, to show what was read.
     std::int64_t bytesRead() const { return bytesRead_; }
     // How far into the file it has read, of the size it last saw.
     std::int64_t offset() const { return offset_; }
     std::int64_t size() const { return size_; }
     bool isCatchingUp() const { return isFollowing() && offset_ < size_; }
-
-signals:
-    void restarted();
-    // After every read that got bytes: the complete lines among them, if any.
-    // They are valid during the call only.
-    void linesRead(const QList<QByteArrayView>& lines);
-    // The file appeared or went away, or why it cannot be read changed.
-    void followingChanged(bool following);
 
 private:
     struct FileId {
@@ -63,39 +80,40 @@ private:
         bool operator==(const FileId&) const = default;
     };
     std::optional<FileId> idOnDisk();
-    std::optional<FileId> idOfOpenFile() const;
 
-    void check();
-    void readAppended();
+    bool readAppended();
     bool openFile();
     void closeFile();
-    bool startsAsBefore();
+    std::int64_t sizeOfFile() const;
+    bool holdsWhatWasRead() const;
+    bool holds(std::string_view bytes, std::int64_t at) const;
     void restartFromTheTop();
-    void readSlice();
-    void splitLines(QByteArrayView chunk);
-    void keepFirstLine(QByteArrayView chunk);
+    bool readSlice();
+    void splitLines(std::string_view chunk);
+    void keep(std::string_view chunk);
     bool watchNearestFolder();
-    void setWhyNot(const QString& why);
+    void setObstacle(Obstacle obstacle, int error = 0);
 
-    QString path_;
-    FileWatch fileWatch_;        // the file followed
-    QFileSystemWatcher watcher_; // its folder, or the nearest one above it
-    QString watchedFolder_;
-    QTimer nextSlice_;
-    QFile file_;
-    std::optional<FileId> fileId_;
-    QString whyNot_;
+    std::string path_;
+    Reader& reader_;
+    FileWatch watch_; // the file followed, and its folder or the nearest one above it
+    std::string watchedFolder_;
+    int fd_ = -1;
+    FileId fileId_;
+    Obstacle obstacle_ = Obstacle::None;
+    int error_ = 0;
     std::int64_t offset_ = 0;
     std::int64_t size_ = 0;
     std::int64_t bytesRead_ = 0;
-    QByteArray firstLine_; // as read so far, with its newline once read
-    QByteArray pending_;   // a torn last line
+    std::string firstLine_; // as read so far, with its newline once read
+    std::string lastRead_;  // the last bytes read, up to offset_
+    std::string pending_;   // a torn last line
     bool skippingLongLine_ = false;
     // Kept from read to read, so that a tick allocates nothing.
-    QByteArray chunk_;
-    QByteArray joined_;  // the torn line that a chunk completes
-    QByteArray cutLine_; // a line too long, cut
-    QList<QByteArrayView> lines_;
+    std::string chunk_;
+    std::string joined_;  // the torn line that a chunk completes
+    std::string cutLine_; // a line too long, cut
+    std::vector<std::string_view> lines_;
 };
 
 } // namespace panel

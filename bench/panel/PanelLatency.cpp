@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
     const QString path = dir.filePath("trace.jsonl");
     append(path, setDataBit(0));
 
-    panel::DevicePanel devicePanel(path);
+    panel::DevicePanel devicePanel(QFile::encodeName(path).toStdString());
     devicePanel.show();
     pause(500);
     auto* card = devicePanel.findChild<panel::PortCard*>("port-0");

@@ -1,8 +1,8 @@
 #include "panel/qt/DevicePanel.h"
 
 #include "panel/qt/PortCard.h"
+#include "panel/qt/QtTraceFollower.h"
 #include "panel/qt/TextReadout.h"
-#include "panel/TraceFollower.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -110,8 +112,9 @@ QString period(std::int64_t ns) {
 
 } // namespace
 
-DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
-    : QWidget(parent), follower_(new TraceFollower(tracePath, this)) {
+DevicePanel::DevicePanel(std::string_view tracePath, QWidget* parent)
+    : QWidget(parent), follower_(new QtTraceFollower(tracePath, this)),
+      path_(QString::fromLocal8Bit(follower_->follower().path())) {
     setWindowTitle(tr("Simulated device"));
 
     auto* layout = new QVBoxLayout(this);
@@ -155,7 +158,7 @@ DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
     notTraced_ = valueLabel("notTraced", this);
     trace_ = valueLabel("trace", this);
     trace_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    trace_->setToolTip(plainToolTip(follower_->path()));
+    trace_->setToolTip(plainToolTip(path_));
     // Of the row's height, so that showing it moves nothing.
     progress_ = new QProgressBar(this);
     progress_->setObjectName("progress");
@@ -178,9 +181,9 @@ DevicePanel::DevicePanel(const QString& tracePath, QWidget* parent)
     layout->addLayout(form);
     layout->addStretch();
 
-    connect(follower_, &TraceFollower::restarted, this, &DevicePanel::restart);
-    connect(follower_, &TraceFollower::linesRead, this, &DevicePanel::read);
-    connect(follower_, &TraceFollower::followingChanged, this, &DevicePanel::showStatus);
+    connect(follower_, &QtTraceFollower::restarted, this, &DevicePanel::restart);
+    connect(follower_, &QtTraceFollower::linesRead, this, &DevicePanel::read);
+    connect(follower_, &QtTraceFollower::followingChanged, this, &DevicePanel::showStatus);
     restart();
     follower_->start();
 }
@@ -192,8 +195,8 @@ void DevicePanel::addPort(int port, QWidget* parent) {
     ports_[static_cast<std::size_t>(port)] = card;
 }
 
-void DevicePanel::read(const QList<QByteArrayView>& lines) {
-    for (const QByteArrayView line : lines) {
+void DevicePanel::read(std::span<const std::string_view> lines) {
+    for (const std::string_view line : lines) {
         model_.feed(line);
     }
     showLines(model_.takeChangedLines());
@@ -267,22 +270,44 @@ const QString& DevicePanel::togglePeriodText() {
 
 // The path, and why it is not followed or how far it has been read.
 void DevicePanel::showTrace() {
-    const QString& path = follower_->path();
-    if (follower_->isFollowing()) {
-        trace_->setText(path);
-    } else if (follower_->whyNotFollowing().isEmpty()) {
-        trace_->setText(tr("%1 (waiting for the file)").arg(path));
+    const TraceFollower& follower = follower_->follower();
+    if (follower.isFollowing()) {
+        trace_->setText(path_);
+    } else if (follower.obstacle() == TraceFollower::Obstacle::None) {
+        trace_->setText(tr("%1 (waiting for the file)").arg(path_));
     } else {
-        trace_->setText(tr("%1 (%2)").arg(path, follower_->whyNotFollowing()));
+        trace_->setText(tr("%1 (%2)").arg(path_, whyNotFollowing()));
     }
-    const bool catchingUp = follower_->isCatchingUp();
+    const bool catchingUp = follower.isCatchingUp();
     if (catchingUp) {
         const auto steps = static_cast<double>(ProgressSteps);
-        progress_->setValue(static_cast<int>(steps * static_cast<double>(follower_->offset()) /
-                                             static_cast<double>(follower_->size())));
-        progress_->setFormat(tr("%p % of %1").arg(locale().formattedDataSize(follower_->size())));
+        progress_->setValue(static_cast<int>(steps * static_cast<double>(follower.offset()) /
+                                             static_cast<double>(follower.size())));
+        progress_->setFormat(tr("%p % of %1").arg(locale().formattedDataSize(follower.size())));
     }
     progress_->setVisible(catchingUp);
+}
+
+QString DevicePanel::whyNotFollowing() const {
+    const TraceFollower& follower = follower_->follower();
+    switch (follower.obstacle()) {
+    case TraceFollower::Obstacle::None:
+        break;
+    case TraceFollower::Obstacle::IsADirectory:
+        return tr("is a directory");
+    case TraceFollower::Obstacle::NotARegularFile:
+        return tr("not a regular file");
+    case TraceFollower::Obstacle::Error:
+        if (follower.error() == EACCES || follower.error() == EPERM) {
+            return tr("permission denied");
+        }
+        QString text = QString::fromLocal8Bit(std::strerror(follower.error()));
+        if (!text.isEmpty()) {
+            text[0] = text[0].toLower();
+        }
+        return text;
+    }
+    return {};
 }
 
 // A coloured badge; its style is set only when the state changes.

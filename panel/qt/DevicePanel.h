@@ -4,13 +4,14 @@
 #include "panel/qt/KeptTexts.h"
 
 #include <QColor>
-#include <QList>
 #include <QString>
 #include <QWidget>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <utility>
 
 class QLabel;
@@ -20,13 +21,13 @@ namespace panel {
 
 class PortCard;
 class TextReadout;
-class TraceFollower;
+class QtTraceFollower;
 
 // The simulated device's face: every output line the trace has touched, by
 // port, as an LED with its name and sink level; the device's state, the last
 // call, the measured toggle period, the lines that were not calls and the calls
 // that were not traced. It draws what its DeviceModel holds, and the model is
-// fed by a TraceFollower. Every text that comes from the trace is shown as
+// fed by a QtTraceFollower. Every text that comes from the trace is shown as
 // plain text: anyone can write the file.
 //
 // Children carry object names for those who look at the window from outside:
@@ -44,11 +45,12 @@ public:
         {0x37, 0x47, 0x4f}, // closed
     }};
 
-    explicit DevicePanel(const QString& tracePath, QWidget* parent = nullptr);
+    // The path as the system's bytes: shown with U+FFFD for those that are not text.
+    explicit DevicePanel(std::string_view tracePath, QWidget* parent = nullptr);
 
 private:
     void addPort(int port, QWidget* parent);
-    void read(const QList<QByteArrayView>& lines);
+    void read(std::span<const std::string_view> lines);
     void restart();
     void showLines(const DeviceModel::LineSet& changed);
     void showStatus();
@@ -56,9 +58,11 @@ private:
     void showTrace();
     const QString& lastCallText();
     const QString& togglePeriodText();
+    QString whyNotFollowing() const;
 
     DeviceModel model_;
-    TraceFollower* follower_ = nullptr;
+    QtTraceFollower* follower_ = nullptr;
+    QString path_; // as shown
     std::array<PortCard*, DeviceModel::Ports> ports_{};
     QLabel* noLines_ = nullptr;
     QLabel* deviceState_ = nullptr;

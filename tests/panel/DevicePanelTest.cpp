@@ -4,10 +4,11 @@
 
 #include "panel/qt/DevicePanel.h"
 #include "blinker/LedChannels.h"
+#include "panel/TraceFollower.h"
 #include "panel/qt/Lamp.h"
 #include "panel/qt/PortCard.h"
+#include "panel/qt/QtTraceFollower.h"
 #include "panel/qt/TextReadout.h"
-#include "panel/TraceFollower.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -32,10 +33,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -46,6 +50,7 @@
 using panel::DevicePanel;
 using panel::Lamp;
 using panel::PortCard;
+using panel::QtTraceFollower;
 using panel::TextReadout;
 using panel::TraceFollower;
 using testing::ElementsAreArray;
@@ -109,11 +114,14 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     void showPanel(const QString& tracePath) {
-        panel = std::make_unique<DevicePanel>(tracePath);
+        makePanel(tracePath);
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
     }
     void showPanel() { showPanel(path); }
+    void makePanel(const QString& tracePath) {
+        panel = std::make_unique<DevicePanel>(QFile::encodeName(tracePath).toStdString());
+    }
 
     // Appends to the trace, as the simulator does: written and closed at once.
     void append(const std::string& text, const QString& to = {}) {
@@ -124,7 +132,9 @@ protected:
         written += static_cast<std::int64_t>(text.size());
     }
 
-    const TraceFollower& follower() const { return *panel->findChild<TraceFollower*>(); }
+    const TraceFollower& follower() const {
+        return panel->findChild<QtTraceFollower*>()->follower();
+    }
 
     // Until the panel has read every byte written, then drawn it.
     void waitUntilRead() {
@@ -423,10 +433,23 @@ enum class Restart {
     RemovedAndMadeAgain,
     TruncatedAndWrittenLonger,
     CopiedOverByALongerFile,
+    // By a trace that begins as the old one did: only what was read last tells.
+    CopiedOverWithTheSameFirstLine,
+    WrittenOverWithTheSameFirstLine,
 };
-constexpr const char* RestartNames[] = {"TruncatedToNothing",        "OverwrittenShorter",
-                                        "ReplacedByRename",          "RemovedAndMadeAgain",
-                                        "TruncatedAndWrittenLonger", "CopiedOverByALongerFile"};
+constexpr const char* RestartNames[] = {"TruncatedToNothing",
+                                        "OverwrittenShorter",
+                                        "ReplacedByRename",
+                                        "RemovedAndMadeAgain",
+                                        "TruncatedAndWrittenLonger",
+                                        "CopiedOverByALongerFile",
+                                        "CopiedOverWithTheSameFirstLine",
+                                        "WrittenOverWithTheSameFirstLine"};
+
+bool keepsTheFirstLine(Restart r) {
+    return r == Restart::CopiedOverWithTheSameFirstLine ||
+           r == Restart::WrittenOverWithTheSameFirstLine;
+}
 
 void PrintTo(Restart r, std::ostream* os) {
     *os << RestartNames[static_cast<int>(r)];
@@ -470,11 +493,23 @@ protected:
             append(longer);
             break;
         }
-        case Restart::CopiedOverByALongerFile: {
+        case Restart::CopiedOverByALongerFile:
+        case Restart::CopiedOverWithTheSameFirstLine: {
             const QString other = dir.filePath("other.jsonl");
             const std::string longer = longerThanTheTrace(calls);
             append(longer, other);
             ASSERT_EQ(QProcess::execute("cp", {other, path}), 0);
+            break;
+        }
+        case Restart::WrittenOverWithTheSameFirstLine: {
+            // From the start, as a program that writes its file again does,
+            // longer than before: the file is never shorter than what was read.
+            const std::string longer = longerThanTheTrace(calls);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const auto size = static_cast<qint64>(longer.size());
+            ASSERT_EQ(file.write(longer.data(), size), size);
+            written += size;
             break;
         }
         }
@@ -499,8 +534,10 @@ TEST_P(RestartTest, ATraceThatStartsAgainIsDrawnAfresh) {
     waitUntilRead();
     ASSERT_EQ(drawnLeds().size(), 7U);
 
-    // A new trace starts at another time than the old one.
-    restartWith(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1));
+    // A new trace starts at another time than the old one, mostly.
+    const std::string first = keepsTheFirstLine(GetParam()) ? init() : init(100);
+    ASSERT_EQ(startCalls().starts_with(first), keepsTheFirstLine(GetParam()));
+    restartWith(first + open() + sink(3, 3, 9) + data(3, 3, -1));
     waitUntilRead();
     EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
     EXPECT_EQ(shownSink("3.3"), "sink 9");
@@ -520,10 +557,28 @@ INSTANTIATE_TEST_SUITE_P(Ways, RestartTest,
                          testing::Values(Restart::TruncatedToNothing, Restart::OverwrittenShorter,
                                          Restart::ReplacedByRename, Restart::RemovedAndMadeAgain,
                                          Restart::TruncatedAndWrittenLonger,
-                                         Restart::CopiedOverByALongerFile),
+                                         Restart::CopiedOverByALongerFile,
+                                         Restart::CopiedOverWithTheSameFirstLine,
+                                         Restart::WrittenOverWithTheSameFirstLine),
                          [](const testing::TestParamInfo<Restart>& param) {
                              return std::string(RestartNames[static_cast<int>(param.param)]);
                          });
+
+// A name that is not text (nor anything in the locale's encoding) is the
+// file's all the same; it is shown with a replacement character for each byte
+// that is not text.
+TEST_F(DevicePanelTest, FollowsATraceWhoseNameIsNotText) {
+    const std::string name = QFile::encodeName(dir.path()).toStdString() + "/\xff\xfe.jsonl";
+    const std::string calls = startCalls() + tickCalls(-1);
+    ASSERT_TRUE(std::ofstream(name) << calls);
+    written = static_cast<std::int64_t>(calls.size());
+    panel = std::make_unique<DevicePanel>(name);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
+    EXPECT_EQ(shown("trace"), dir.path() + QStringLiteral("/\uFFFD\uFFFD.jsonl"));
+}
 
 class AppearingFileTest : public DevicePanelTest,
                           public testing::WithParamInterface<const char*> {};
@@ -784,13 +839,13 @@ TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
     }
     append(history + close());
 
-    panel = std::make_unique<DevicePanel>(path);
+    makePanel(path);
     EXPECT_EQ(follower().bytesRead(), 0) << "read before the window was shown";
-    qsizetype largest = 0;
-    QObject::connect(panel->findChild<TraceFollower*>(), &TraceFollower::linesRead,
-                     [&](const QList<QByteArrayView>& lines) {
-                         qsizetype bytes = 0;
-                         for (const QByteArrayView l : lines) {
+    std::size_t largest = 0;
+    QObject::connect(panel->findChild<QtTraceFollower*>(), &QtTraceFollower::linesRead,
+                     [&](std::span<const std::string_view> lines) {
+                         std::size_t bytes = 0;
+                         for (const std::string_view l : lines) {
                              bytes += l.size() + 1;
                          }
                          largest = std::max(largest, bytes);
@@ -818,7 +873,7 @@ TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
     EXPECT_EQ(shown("deviceState"), "open");
     EXPECT_THAT(drawnLeds(), ElementsAreArray(AllDark));
     EXPECT_EQ(shown("badLines"), "0");
-    EXPECT_LE(largest, qsizetype{2} << 20) << "lines handed on in a slice";
+    EXPECT_LE(largest, std::size_t{2} << 20) << "lines handed on in a slice";
     ASSERT_GE(seen.size(), 3U);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_LT(seen.front(), seen.back());

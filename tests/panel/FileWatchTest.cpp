@@ -1,104 +1,159 @@
-// The trace file's watch on the real file system: what wakes it, that a burst
-// of changes is told once, and what it no longer tells once cleared.
+// The trace file's watch on the real file system, with no toolkit: what wakes
+// it, that a burst of changes is taken at once, and what it no longer tells.
+// The kernel queues a change's word before the call that changed the file
+// returns, so "nothing more" is seen at once, without a wait.
 
 #include "panel/FileWatch.h"
 
-#include <QFile>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using panel::FileWatch;
 
 namespace {
 
-// Long enough for inotify's word to arrive; a burst is told within a wait.
-constexpr int SettleMs = 100;
-
-void append(const QString& path, const char* text) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Append));
-    ASSERT_GT(file.write(text), 0);
+void append(const std::string& path, const char* text) {
+    std::ofstream file(path, std::ios::app);
+    ASSERT_TRUE(file << text << std::flush) << path;
 }
+
+// Whether the watch has word of a change, waiting for it up to the time.
+bool hasWord(const FileWatch& watch, int ms) {
+    pollfd ready{watch.fd(), POLLIN, 0};
+    return ::poll(&ready, 1, ms) == 1;
+}
+constexpr int WordMs = 5000;
 
 class FileWatchTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        std::string name = std::filesystem::temp_directory_path() / "file-watch-XXXXXX";
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        dir = name;
+        path = dir + "/trace.jsonl";
         append(path, "first\n");
+        ASSERT_GE(watch.fd(), 0);
     }
+    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    QTemporaryDir dir;
-    QString path = dir.filePath("trace.jsonl");
+    std::string dir;
+    std::string path; // dir's trace.jsonl
+    FileWatch watch;
 };
 
 TEST_F(FileWatchTest, TellsOnceOfEachChangeToTheFileItWatches) {
     struct Case {
         const char* what;
-        std::function<void(const QString&)> change;
+        std::function<void(const std::string&)> change;
     };
     const std::vector<Case> cases{
-        {"an append", [](const QString& p) { append(p, "more\n"); }},
-        {"a truncation", [](const QString& p) { QFile(p).resize(0); }},
-        {"its rights", [](const QString& p) { ::chmod(QFile::encodeName(p).constData(), 0600); }},
-        {"a move", [](const QString& p) { QFile::rename(p, p + ".old"); }},
-        {"a removal", [](const QString& p) { QFile::remove(p); }},
+        {"an append", [](const std::string& p) { append(p, "more\n"); }},
+        {"a truncation", [](const std::string& p) { std::filesystem::resize_file(p, 0); }},
+        {"its rights", [](const std::string& p) { ::chmod(p.c_str(), 0600); }},
+        {"a move", [](const std::string& p) { std::filesystem::rename(p, p + ".old"); }},
+        {"a removal", [](const std::string& p) { std::filesystem::remove(p); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         append(path, "again\n");
-        FileWatch watch;
-        ASSERT_TRUE(watch.watch(path));
-        QSignalSpy told(&watch, &FileWatch::changed);
+        FileWatch fresh;
+        ASSERT_TRUE(fresh.watchFile(path));
         c.change(path);
-        EXPECT_TRUE(told.wait(5000));
-        QTest::qWait(SettleMs);
-        EXPECT_EQ(told.count(), 1);
-        QFile::remove(path + ".old");
+        ASSERT_TRUE(hasWord(fresh, WordMs));
+        const FileWatch::Changes changes = fresh.take();
+        EXPECT_TRUE(changes.file);
+        EXPECT_FALSE(changes.folder);
+        EXPECT_FALSE(hasWord(fresh, 0)) << "told more than once";
+        std::filesystem::remove(path + ".old");
     }
 }
 
-// A writer's burst (here, all of it before the event loop runs) wakes it once.
-TEST_F(FileWatchTest, TellsOfABurstOfAppendsOnce) {
-    FileWatch watch;
-    ASSERT_TRUE(watch.watch(path));
-    QSignalSpy told(&watch, &FileWatch::changed);
+// A writer's burst (here, all of it before the watch is looked at) is taken at once.
+TEST_F(FileWatchTest, TakesABurstOfAppendsAtOnce) {
+    ASSERT_TRUE(watch.watchFile(path));
     for (int line = 0; line < 6; ++line) {
         append(path, "a call\n");
     }
-    EXPECT_TRUE(told.wait(5000));
-    QTest::qWait(SettleMs);
-    EXPECT_EQ(told.count(), 1);
+    ASSERT_TRUE(hasWord(watch, WordMs));
+    EXPECT_TRUE(watch.take().file);
+    EXPECT_FALSE(hasWord(watch, 0));
 
     append(path, "the next tick\n");
-    EXPECT_TRUE(told.wait(5000));
-    EXPECT_EQ(told.count(), 2);
+    ASSERT_TRUE(hasWord(watch, WordMs));
+    EXPECT_TRUE(watch.take().file);
 }
 
 TEST_F(FileWatchTest, TellsNothingOnceClearedOrOfAFileThatIsNotThere) {
-    FileWatch watch;
-    EXPECT_FALSE(watch.watch(dir.filePath("not-there")));
-    ASSERT_TRUE(watch.watch(path));
-    QSignalSpy told(&watch, &FileWatch::changed);
-    watch.clear();
+    EXPECT_FALSE(watch.watchFile(dir + "/not-there"));
+    ASSERT_TRUE(watch.watchFile(path));
+    watch.clearFile();
     append(path, "unwatched\n");
-    QTest::qWait(SettleMs);
-    EXPECT_EQ(told.count(), 0);
+    EXPECT_FALSE(watch.take().file);
+    EXPECT_FALSE(hasWord(watch, 0));
 
     // Watched again: a file that took the path's place is the one watched.
-    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(std::filesystem::remove(path));
     append(path, "a new file\n");
-    ASSERT_TRUE(watch.watch(path));
+    ASSERT_TRUE(watch.watchFile(path));
     append(path, "more\n");
-    EXPECT_TRUE(told.wait(5000));
+    ASSERT_TRUE(hasWord(watch, WordMs));
+    EXPECT_TRUE(watch.take().file);
+}
+
+// The folder's entries: a file made, changed in its rights, renamed or
+// removed; not a write to one, which is the file's own word.
+TEST_F(FileWatchTest, TellsOfTheFoldersEntriesButNotOfWritesToThem) {
+    ASSERT_TRUE(watch.watchFolder(dir));
+    append(path, "a write\n");
+    EXPECT_FALSE(hasWord(watch, 0));
+
+    const std::string other = dir + "/other";
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"made", [&] { append(other, "x\n"); }},
+        {"its rights", [&] { ::chmod(other.c_str(), 0600); }},
+        {"renamed", [&] { std::filesystem::rename(other, path); }},
+        {"removed", [&] { std::filesystem::remove(path); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        ASSERT_TRUE(hasWord(watch, WordMs));
+        const FileWatch::Changes taken = watch.take();
+        EXPECT_TRUE(taken.folder);
+        EXPECT_FALSE(taken.file);
+        EXPECT_TRUE(watch.watchesFolder());
+    }
+}
+
+// A folder that goes away is watched no more, so that the one made in its
+// place can be watched.
+TEST_F(FileWatchTest, LetsGoOfAFolderThatIsRemovedOrMoved) {
+    const std::string folder = dir + "/folder";
+    for (const char* how : {"removed", "moved"}) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        ASSERT_TRUE(watch.watchFolder(folder));
+        if (std::string(how) == "removed") {
+            std::filesystem::remove(folder);
+        } else {
+            std::filesystem::rename(folder, dir + "/moved");
+        }
+        ASSERT_TRUE(hasWord(watch, WordMs));
+        EXPECT_TRUE(watch.take().folder);
+        EXPECT_FALSE(watch.watchesFolder());
+        std::filesystem::remove(dir + "/moved");
+    }
 }
 
 } // namespace

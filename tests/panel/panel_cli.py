@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 PANEL = os.environ.get("DEVICE_PANEL", "device-panel")
-USAGE = "usage: device-panel [--help | --version] TRACE-FILE\n"
+USAGE = "usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n"
 VERSION = re.compile(r"device-panel \d+\.\d+\.\d+\n"
                      r"Copyright \(c\) 2026 The ledblinker authors\n"
                      r"License MIT: see the LICENSE file "
@@ -32,6 +32,7 @@ class CommandLineTest(unittest.TestCase):
                 if isinstance(expected, str):
                     self.assertTrue(done.stdout.startswith(expected), done.stdout)
                     self.assertIn("--version", done.stdout)
+                    self.assertIn("--at X,Y", done.stdout)
                 else:
                     self.assertRegex(done.stdout, expected)
 
@@ -40,7 +41,16 @@ class CommandLineTest(unittest.TestCase):
                             (["a", "b"], "one trace file only; also given: b"),
                             (["--bogus", "a"], "unknown option --bogus"),
                             (["-x"], "unknown option -x"),
-                            (["--help=yes"], "unknown option --help=yes")):
+                            (["--help=yes"], "unknown option --help=yes"),
+                            ([""], "the trace file's name is empty"),
+                            (["--", ""], "the trace file's name is empty"),
+                            (["--at"], "--at needs a place, X,Y"),
+                            *((["--at", place, "a"], "--at takes a place X,Y in whole pixels; "
+                                                     f"given: {place}")
+                              for place in ("", "1", "1,", ",2", "1,2,3", "x,2", "1.5,2",
+                                            "+1,2", "1, 2", "99999999999,0")),
+                            (["--at=1;2", "a"], "--at takes a place X,Y in whole pixels; "
+                                                "given: 1;2")):
             with self.subTest(args=args):
                 done = run(*args)
                 self.assertEqual((done.returncode, done.stdout), (2, ""))
@@ -51,6 +61,8 @@ class CommandLineTest(unittest.TestCase):
         for args, env, said in (
                 (["trace"], {}, no_display),
                 (["--", "--help"], {}, no_display),  # a file of that name
+                (["--at", "336,0", "trace"], {}, no_display),
+                (["--at=-1920,-8", "trace"], {}, no_display),
                 (["trace"], {"QT_QPA_PLATFORM": "xcb"}, no_display),
                 (["trace"], {"DISPLAY": ":4711"}, "device-panel: cannot open the display :4711\n"),
         ):

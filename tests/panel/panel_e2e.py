@@ -26,6 +26,8 @@ DARK = (0x2C, 0x3B, 0x30)
 OPEN = (0x2E, 0x7D, 0x32)
 CLOSED = (0x37, 0x47, 0x4F)
 LED_BOX = 36  # a Lamp's size
+# Where ledblinker-sim opens the panel: right of Form1's 312 pixels, clear of a frame.
+BESIDE_FORM1 = "336,0"
 SCREENSHOTS = os.environ.get("PANEL_E2E_SCREENSHOTS")
 
 # The LED rows (lit, dark) by port: 0.4 to 0.7, 1.1 and 1.3, 6.5.
@@ -109,6 +111,14 @@ def lamp_rows(image):
     return rows(lit), rows(dark)
 
 
+def window_rect(xserver, window):
+    """left, top, right, bottom"""
+    shell = xserver.xdotool("getwindowgeometry", "--shell", str(window))
+    values = dict(line.split("=") for line in shell.split())
+    x, y = int(values["X"]), int(values["Y"])
+    return x, y, x + int(values["WIDTH"]), y + int(values["HEIGHT"])
+
+
 def is_state(image, colour):
     """The device state badge shows this colour, and no other state's."""
     shown = [c for c in (OPEN, CLOSED) if image.blobs(c, min_area=200)]
@@ -123,8 +133,8 @@ class PanelEndToEndTest(unittest.TestCase):
         self.addCleanup(work.cleanup)
         self.work = work.name
 
-    def show_panel(self, trace):
-        panel = Panel(self.xserver, trace)
+    def show_panel(self, trace, **kwargs):
+        panel = Panel(self.xserver, trace, **kwargs)
         self.addCleanup(panel.stop)
         return panel
 
@@ -198,12 +208,38 @@ class PanelEndToEndTest(unittest.TestCase):
         self.assertEqual(driver.end(), 0)
         self.assert_closed_and_ends(panel)
 
+    def test_follows_a_trace_whose_name_is_not_text(self):
+        # The name's bytes are the file's, whatever the locale makes of them.
+        for locale in ("C", "C.UTF-8"):
+            with self.subTest(locale=locale):
+                trace = os.path.join(os.fsencode(self.work), locale.encode() + b"-\xff\xfe.trace")
+                panel = self.show_panel(trace, LC_ALL=locale)
+                driver = BlinkDriver(os.fsdecode(trace))
+                self.addCleanup(driver.stop)
+                driver.call("start")
+                driver.call("tick")
+                self.wait_for(panel, "the LEDs of ports 0 and 1 lit",
+                              lambda i: lamp_rows(i) == LIT_ROWS)
+                driver.call("stop")
+                self.assertEqual(driver.end(), 0)
+                self.assert_closed_and_ends(panel)
+
+    def test_opens_where_it_is_told(self):
+        # With no window manager, exactly there.
+        for place in ("400,120", "0,0"):
+            with self.subTest(place=place):
+                panel = self.show_panel(os.path.join(self.work, "trace"), options=("--at", place))
+                self.xserver.wait_until_drawn(panel.window)
+                x, y = map(int, place.split(","))
+                self.assertEqual(window_rect(self.xserver, panel.window)[:2], (x, y))
+                self.assertEqual(panel.close(), 0)
+
     @unittest.skipUnless(os.environ.get("LEDBLINKER"), "ledblinker is not built")
     def test_beside_ledblinker(self):
         program = Program(self.xserver)
         self.addCleanup(program.cleanup)
         window = self.xserver.wait_for_window("Form1", program.process.pid)
-        panel = self.show_panel(program.trace_path)
+        panel = self.show_panel(program.trace_path, options=("--at", BESIDE_FORM1))
         # The panel opens beside the program's window (BesideTheProgramTest):
         # a window that covers part of another would spoil its screenshot.
         self.wait_for(panel, "no LED before the press", lambda i: lamp_rows(i) == ([], []))
@@ -265,20 +301,14 @@ class PanelEndToEndTest(unittest.TestCase):
 
 @unittest.skipUnless(os.environ.get("LEDBLINKER"), "ledblinker is not built")
 class BesideTheProgramTest(unittest.TestCase):
-    """The program and then the panel, as ledblinker-sim starts them: the panel
-    opens beside the program's window, not over it, and leaves it the focus.
+    """The program and then the panel, as ledblinker-sim starts them: the panel,
+    told to open beside the program's window, opens beside it, not over it, and leaves it the focus.
     With no window manager the program's window opens at 0,0; openbox centres
     it."""
 
     def setUp(self):
         self.xserver = XServer("1920x1080")
         self.addCleanup(self.xserver.stop)
-
-    def rect(self, window):
-        shell = self.xserver.xdotool("getwindowgeometry", "--shell", str(window))
-        values = dict(line.split("=") for line in shell.split())
-        x, y = int(values["X"]), int(values["Y"])
-        return x, y, x + int(values["WIDTH"]), y + int(values["HEIGHT"])
 
     def active(self):
         return int(self.xserver.xdotool("getactivewindow"))
@@ -290,7 +320,7 @@ class BesideTheProgramTest(unittest.TestCase):
         self.xserver.wait_until_drawn(form)
         if window_manager:
             wait_until(lambda: self.active() == form, TIMEOUT, what="Form1 active")
-        panel = Panel(self.xserver, program.trace_path)
+        panel = Panel(self.xserver, program.trace_path, options=("--at", BESIDE_FORM1))
         self.addCleanup(panel.stop)
         self.xserver.wait_until_drawn(panel.window)
         if window_manager:
@@ -303,7 +333,7 @@ class BesideTheProgramTest(unittest.TestCase):
         wait_until(lambda: sum(map(len, lamps(Image(panel.grab())))) == 7, TIMEOUT,
                    what="the program's seven lines in the panel")
         time.sleep(0.2)
-        a, b = self.rect(form), self.rect(panel.window)
+        a, b = window_rect(self.xserver, form), window_rect(self.xserver, panel.window)
         overlap = a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
         self.assertFalse(overlap, f"Form1 at {a} and the panel at {b} overlap")
         self.xserver.close_window(form)

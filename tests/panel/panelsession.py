@@ -19,13 +19,14 @@ TIMEOUT = 15.0
 
 
 class Panel:
-    """device-panel in the X server, on a trace file that need not exist yet."""
+    """device-panel in the X server, on a trace file that need not exist yet
+    (a name, or the system's bytes), with further options and environment."""
 
-    def __init__(self, xserver, trace, program=PANEL):
-        env = dict(os.environ, DISPLAY=xserver.display)
+    def __init__(self, xserver, trace, program=PANEL, options=(), **env):
+        env = dict(os.environ, DISPLAY=xserver.display, **env)
         env.pop("QT_QPA_PLATFORM", None)
         self.xserver = xserver
-        self.process = subprocess.Popen([program, trace], env=env)
+        self.process = subprocess.Popen([program, *options, "--", trace], env=env)
         self.window = xserver.wait_for_window("Simulated device", self.process.pid, TIMEOUT)
 
     def grab(self, out="ppm:-"):

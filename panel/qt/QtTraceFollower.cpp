@@ -1,0 +1,24 @@
+#include "panel/qt/QtTraceFollower.h"
+
+namespace panel {
+
+QtTraceFollower::QtTraceFollower(std::string_view path, QObject* parent)
+    : QObject(parent), follower_(path, *this) {
+    nextSlice_.setSingleShot(true);
+    nextSlice_.setInterval(0);
+    connect(&nextSlice_, &QTimer::timeout, this, [this] { readOnLater(follower_.look()); });
+    if (follower_.watchFd() >= 0) {
+        watch_.setSocket(follower_.watchFd());
+        connect(&watch_, &QSocketNotifier::activated, this,
+                [this] { readOnLater(follower_.wake()); });
+        watch_.setEnabled(true);
+    }
+}
+
+void QtTraceFollower::readOnLater(bool more) {
+    if (more) {
+        nextSlice_.start(); // the end is not reached yet
+    }
+}
+
+} // namespace panel

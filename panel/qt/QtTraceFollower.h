@@ -1,0 +1,47 @@
+#pragma once
+
+#include "panel/TraceFollower.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <span>
+#include <string_view>
+
+namespace panel {
+
+// A TraceFollower in Qt's event loop: its file system watch wakes it through a
+// QSocketNotifier, each further slice is read from a zero timer, after what
+// waits in the loop, and what it reads is told as signals.
+class QtTraceFollower : public QObject, private TraceFollower::Reader {
+    Q_OBJECT
+
+public:
+    // The path as the system's bytes.
+    explicit QtTraceFollower(std::string_view path, QObject* parent = nullptr);
+    // Asks for the first look at the file, from the event loop (so that the
+    // window is shown before anything is read); from then on the file system
+    // wakes it.
+    void start() { nextSlice_.start(); }
+
+    const TraceFollower& follower() const { return follower_; }
+
+signals:
+    void restarted();
+    // The lines are valid during the call only.
+    void linesRead(std::span<const std::string_view> lines);
+    void followingChanged(bool following);
+
+private:
+    void onRestart() override { emit restarted(); }
+    void onLines(std::span<const std::string_view> lines) override { emit linesRead(lines); }
+    void onFollowingChanged(bool following) override { emit followingChanged(following); }
+    void readOnLater(bool more);
+
+    TraceFollower follower_;
+    QSocketNotifier watch_{QSocketNotifier::Read}; // gone before the follower's watch
+    QTimer nextSlice_;
+};
+
+} // namespace panel
