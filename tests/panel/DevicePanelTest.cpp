@@ -43,6 +43,7 @@
 #include <tuple>
 #include <vector>
 
+#include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +135,12 @@ protected:
 
     const TraceFollower& follower() const {
         return panel->findChild<QtTraceFollower*>()->follower();
+    }
+
+    // Whether the file system has word of a change that the panel has not taken.
+    bool hasWordOfAChange() const {
+        pollfd watch{follower().watchFd(), POLLIN, 0};
+        return ::poll(&watch, 1, 0) == 1;
     }
 
     // Until the panel has read every byte written, then drawn it.
@@ -619,8 +626,9 @@ TEST_F(DevicePanelTest, ReadsOnlyWhatWasAppended) {
         append(tickCalls(value));
         waitUntilRead();
         // A read of anything but the new lines would have been caught above;
-        // a late one shows here.
-        QTest::qWait(20);
+        // a late one shows once the panel has taken every word of a change.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !hasWordOfAChange(); }, 5000));
+        QCoreApplication::processEvents();
         EXPECT_EQ(follower().bytesRead(), written);
         EXPECT_THAT(drawnLeds(), ElementsAreArray(value == 0 ? AllDark : AllLit));
     }
@@ -721,8 +729,9 @@ TEST_P(UnreadableTest, SaysWhyItCannotFollowTheTraceAndFollowsItOnceItCan) {
         break;
     }
     showPanel();
-    QTest::qWait(50);
-    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath() + " (" + why + ")");
+    const QString unreadable = QFileInfo(path).absoluteFilePath() + " (" + why + ")";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("trace") == unreadable; }, 5000))
+        << shown("trace").toStdString();
     EXPECT_TRUE(drawnLeds().empty());
 
     switch (GetParam()) {
