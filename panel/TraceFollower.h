@@ -40,7 +40,7 @@ public:
         virtual void onFollowingChanged(bool following) = 0;
 
     protected:
-        ~Reader() = default;
+        virtual ~Reader() = default;
     };
 
     // Why the file cannot be followed, while it exists but cannot be.
