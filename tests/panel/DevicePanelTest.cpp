@@ -587,6 +587,28 @@ TEST_F(DevicePanelTest, FollowsATraceWhoseNameIsNotText) {
     EXPECT_EQ(shown("trace"), dir.path() + QStringLiteral("/\uFFFD\uFFFD.jsonl"));
 }
 
+// A folder moved away with the trace (as a run's folder is kept) and made
+// again before the panel looked is watched again: the trace made in it is
+// followed.
+TEST_F(DevicePanelTest, FollowsATraceInAFolderMovedAwayAndMadeAgain) {
+    const QString folder = dir.filePath("run");
+    path = folder + "/trace.jsonl";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    append(startCalls() + tickCalls(-1));
+    showPanel();
+    waitUntilRead();
+    ASSERT_THAT(drawnLeds(), ElementsAreArray(AllLit));
+
+    ASSERT_TRUE(QDir().rename(folder, folder + ".1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown("trace").contains("waiting for the file"); }, 5000))
+        << shown("trace").toStdString();
+    append(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
+}
+
 class AppearingFileTest : public DevicePanelTest,
                           public testing::WithParamInterface<const char*> {};
 

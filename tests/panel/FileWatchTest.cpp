@@ -4,11 +4,11 @@
 // returns, so "nothing more" is seen at once, without a wait.
 
 #include "panel/FileWatch.h"
+#include "tests/panel/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -38,17 +38,14 @@ constexpr int WordMs = 5000;
 class FileWatchTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string name = std::filesystem::temp_directory_path() / "file-watch-XXXXXX";
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir = name;
-        path = dir + "/trace.jsonl";
+        ASSERT_FALSE(dir.empty());
         append(path, "first\n");
         ASSERT_GE(watch.fd(), 0);
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
 
-    std::string dir;
-    std::string path; // dir's trace.jsonl
+    TempFolder temp;
+    std::string dir = temp.path();
+    std::string path = dir + "/trace.jsonl";
     FileWatch watch;
 };
 

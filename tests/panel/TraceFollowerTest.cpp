@@ -2,10 +2,10 @@
 // what a view is told as a trace is written, torn, and written over.
 
 #include "panel/TraceFollower.h"
+#include "tests/panel/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -36,12 +36,7 @@ public:
 
 class TraceFollowerTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string name = std::filesystem::temp_directory_path() / "trace-follower-XXXXXX";
-        ASSERT_NE(::mkdtemp(name.data()), nullptr);
-        dir = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     void write(const std::string& text, std::ios::openmode mode = std::ios::app) {
         std::ofstream file(path, mode);
@@ -56,7 +51,8 @@ protected:
     }
     std::vector<std::string> takeTold() { return std::exchange(reader.told, {}); }
 
-    std::string dir;
+    TempFolder temp;
+    std::string dir = temp.path();
     std::string path;
     Told reader;
 };
