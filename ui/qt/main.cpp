@@ -42,6 +42,9 @@ int main(int, char* argv[]) {
     qInstallMessageHandler(qtHandler);
 #if defined(Q_OS_UNIX)
     CloseOnSignal closeOnSignal;
+    // Nobody need be there to dismiss a box when a signal asks for the close.
+    QObject::connect(&closeOnSignal, &CloseOnSignal::closing, &app,
+                     &ErrorReportingApplication::reportUnattended);
 #endif
     Form1 form;
     form.show();
