@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace startup {
@@ -41,7 +42,9 @@ askedPlatforms(const DisplaySettings& settings) {
     std::vector<std::string_view> names;
     if (!settings.platforms.empty()) {
         for (std::string_view platform : split(settings.platforms, ";")) {
-            names.push_back(platform.substr(0, platform.find(':')));
+            if (!platform.empty()) {
+                names.push_back(platform.substr(0, platform.find(':')));
+            }
         }
         return {names, "QT_QPA_PLATFORM=" + settings.platforms};
     }
