@@ -1,6 +1,8 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file.
 
 #include "panel/qt/DevicePanel.h"
+#include "startup/DisplayFailure.h"
+#include "startup/StandardStreams.h"
 
 #include <QApplication>
 #include <QByteArrayList>
@@ -84,9 +86,11 @@ bool hasNoDisplay() {
 // before it say what went wrong.
 void endOnFatalMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
-        const char* display = std::getenv(isSet("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
-        std::fprintf(stderr, "device-panel: cannot open the display %s\n",
-                     display != nullptr ? display : "that Qt chose");
+        std::fputs(startup::displayFailureLine("device-panel",
+                                               startup::DisplaySettings::fromEnvironment(),
+                                               message.toStdString())
+                       .c_str(),
+                   stderr);
         std::_Exit(2);
     }
     if (type != QtDebugMsg && type != QtInfoMsg) {
@@ -97,6 +101,7 @@ void endOnFatalMessage(QtMsgType type, const QMessageLogContext&, const QString&
 } // namespace
 
 int main(int argc, char* argv[]) {
+    startup::openNullOnClosed();
     const char* trace = nullptr;
     std::optional<QPoint> at;
     bool options = true;

@@ -1,11 +1,13 @@
 """ledblinker in Xvfb ended by SIGHUP (its terminal closed), SIGINT (Ctrl-C in
 it) or SIGTERM: the same end as closing the window, whatever it was doing. A
-second one while the first is still waiting ends it at once."""
+second one while the first is still waiting ends it at once. A run-time error
+in a close that a signal asked for ends it at once, with no box to answer."""
 
 import signal
 import time
 import unittest
 
+from procfs import ignores, waiting_wakeups
 from xsession import (BUTTON_CENTRE, PROGRAM, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
                       XSessionTest, assert_closed_after_the_tick, signature, split_run,
                       wait_inside_a_tick, wait_until)
@@ -53,9 +55,7 @@ class SignalTest(XSessionTest):
         slow = {"RAKJOV_SIM_DELAY_US": str(SLOW_CALL_MS * 1000)} if doing == "slow tick" else {}
         program, window = self.start_program(extra_env=slow)
         tick = None
-        if doing == "idle":
-            time.sleep(0.3)
-        else:
+        if doing != "idle":
             self.xserver.click(window, *BUTTON_CENTRE)
             if doing == "blinking":
                 wait_until(lambda: ticks(program) >= 3, what="three ticks")
@@ -82,9 +82,12 @@ class SignalTest(XSessionTest):
                 program, window = self.start_program(
                     extra_env={"RAKJOV_SIM_DELAY_US": str(HANGING_CALL_S * 1_000_000)})
                 self.xserver.click(window, *BUTTON_CENTRE)
-                time.sleep(0.5)  # inside InitJovLibraries
+                # Loaded at the press, just before InitJovLibraries, whose
+                # call the event loop then waits for.
+                wait_until(program.loaded_libraries, what="the library loaded at the press")
                 program.process.send_signal(first)
-                time.sleep(0.5)
+                wait_until(lambda: waiting_wakeups(program.process.pid),
+                           what="the first signal taken")
                 self.assertIsNone(program.process.poll(), "the first signal waits for the call")
                 sent = time.monotonic()
                 program.process.send_signal(second)
@@ -94,12 +97,31 @@ class SignalTest(XSessionTest):
 
     def test_a_hangup_ignored_from_the_start_stays_ignored(self):
         program, window = self.start_program(command=("nohup", PROGRAM))
+        # An ignored signal is dropped as it is sent: it can do nothing later.
+        self.assertTrue(ignores(program.process.pid, signal.SIGHUP))
         program.process.send_signal(signal.SIGHUP)
-        time.sleep(0.5)
         self.assertIsNone(program.process.poll(), "nohup keeps it running")
         self.xserver.close_window(window)
         self.assertEqual(program.wait(), 0, program.errors())
         self.assertEqual([c["call"] for c in program.calls()], ["CloseJovDevice"])
+
+    def test_a_close_without_the_library_asks_nobody_when_a_signal_asks_for_it(self):
+        # Never pressed, so the close is the first call and loads the library.
+        for asked_by in ("SIGTERM", "SIGHUP", "SIGINT", "the window"):
+            with self.subTest(asked_by):
+                program, window = self.start_program(library_dir="")
+                if asked_by == "the window":
+                    self.xserver.close_window(window)
+                    box = self.xserver.wait_for_window("ledblinker", program.process.pid)
+                    self.assertIsNone(program.process.poll(), "the box waits for its answer")
+                    self.xserver.key(box, "Return")
+                else:
+                    program.process.send_signal(getattr(signal, asked_by))
+                self.assertEqual(program.wait(), 1)
+                errors = program.errors()
+                self.assertEqual(errors.count("ledblinker: run-time error: cannot load device "
+                                              "library librakjov.so"), 1, errors)
+                self.assertEqual(program.calls(), [])
 
     def test_a_signal_during_the_error_report_ends_it_as_dismissing_it_does(self):
         program, window = self.start_program(library_dir=SIM_WITHOUT_SETDATABIT_DIR)

@@ -9,7 +9,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 from xml.etree import ElementTree
 
@@ -60,6 +59,14 @@ def children(pid):
             if int(fields[1]) == pid:
                 found.append((int(entry), name))
     return found
+
+
+def traced_calls(trace):
+    """The calls in the trace so far; a line still being written is not one."""
+    if not os.path.exists(trace):
+        return []
+    with open(trace) as f:
+        return [json.loads(line) for line in f if line.endswith("\n")]
 
 
 class InstallTest(unittest.TestCase):
@@ -164,6 +171,42 @@ class InstallTest(unittest.TestCase):
         missing = [e for e in listed if not any(fnmatch.fnmatchcase(p, e) for p in installed)]
         self.assertEqual((sorted(unlisted), missing), ([], []))
 
+    def programs(self):
+        return ["ledblinker"] + (["device-panel"]
+                                 if os.path.exists(self.installed("bin/device-panel")) else [])
+
+    def test_the_programs_name_a_missing_platform_plugin_with_status_2(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        env["QT_QPA_PLATFORM"] = "nothing"
+        for program in self.programs():
+            with self.subTest(program):
+                result = subprocess.run([self.installed(f"bin/{program}"), "calls.trace"],
+                                        env=env, capture_output=True, text=True, timeout=20)
+                self.assertEqual(result.returncode, 2, result.stderr)
+                self.assertRegex(result.stderr.splitlines()[-1],
+                                 f'^{program}: Qt has no platform plugin "nothing" '
+                                 r"\(for QT_QPA_PLATFORM=nothing\); it has .*\bxcb\b")
+
+    def test_the_programs_open_null_on_closed_standard_streams(self):
+        xserver = XServer()
+        self.addCleanup(xserver.stop)
+        folder = tempfile.mkdtemp(prefix="ledblinker-install-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        env = dict(os.environ, DISPLAY=xserver.display, XDG_RUNTIME_DIR=folder)
+        titles = {"ledblinker": "Form1", "device-panel": "Simulated device"}
+        for program in self.programs():
+            with self.subTest(program):
+                # ledblinker takes no argument and ignores the trace's name.
+                process = subprocess.Popen(
+                    ["sh", "-c", 'exec "$0" "$1" <&- >&- 2>&-', self.installed(f"bin/{program}"),
+                     os.path.join(folder, "calls.trace")], env=env)
+                self.addCleanup(lambda p=process: p.poll() is None and p.kill())
+                xserver.wait_for_window(titles[program], process.pid)
+                for fd in (0, 1, 2):
+                    self.assertEqual(os.readlink(f"/proc/{process.pid}/fd/{fd}"), "/dev/null")
+                process.kill()
+                process.wait()
+
     def test_ledblinker_sim_blinks_the_simulated_device_and_ends_with_the_window(self):
         xserver = XServer("1280x600")
         self.addCleanup(xserver.stop)
@@ -182,8 +225,11 @@ class InstallTest(unittest.TestCase):
         # Without a window manager the panel may open on top of the program.
         xserver.xdotool("windowmove", "--sync", str(window), "900", "0")
         xserver.click(window, *BUTTON_CENTRE)
-        time.sleep(1.0)
-        started = {n for _, n in children(launcher.pid)}
+        with_panel = os.path.exists(self.installed("bin/device-panel"))
+        wait_until(lambda: (not with_panel or "device-panel" in {n for _, n in
+                                                                 children(launcher.pid)}) and
+                   [k for k, _ in split_run(traced_calls(trace), live=True)].count("tick") >= 4,
+                   what="the panel started, and four ticks")
         xserver.close_window(window)
         out, err = launcher.communicate(timeout=20)
 
@@ -196,8 +242,6 @@ class InstallTest(unittest.TestCase):
         self.assertGreaterEqual(kinds.count("tick"), 4)
         self.assertEqual(kinds[-1], "close")
         self.assertTrue(all(c["result"] == 0 for c in calls))
-        if os.path.exists(self.installed("bin/device-panel")):
-            self.assertIn("device-panel", started)
         self.assertEqual(children(launcher.pid), [], "nothing is left running")
 
 

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
+from procfs import loaded_libraries, waiting_wakeups  # noqa: E402
 from test_install import BUILD_DIR, SOURCE_DIR, VERSION, children  # noqa: E402
 from xsession import BUTTON_CENTRE, XServer, wait_until  # noqa: E402
 
@@ -102,10 +103,12 @@ class LauncherTest(unittest.TestCase):
         return subprocess.run([self.launcher_path, *args], env=env, cwd=self.folder,
                               capture_output=True, text=True, timeout=20)
 
-    def launch(self, cwd=None, **env):
+    def launch(self, cwd=None, shell_redirections="", **env):
         """The launcher in its own process group, and its children once
-        ledblinker's window is up: {"ledblinker": pid, "device-panel": pid}."""
-        launcher = subprocess.Popen([self.launcher_path], env=dict(self.env, **env),
+        ledblinker's window is up: {"ledblinker": pid, "device-panel": pid}.
+        The shell that starts it applies shell_redirections first."""
+        command = ["sh", "-c", f'exec "$0" {shell_redirections}', self.launcher_path]
+        launcher = subprocess.Popen(command, env=dict(self.env, **env),
                                     cwd=cwd or self.folder, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True, start_new_session=True)
         self.addCleanup(self.end, launcher)
@@ -187,9 +190,13 @@ class LauncherTest(unittest.TestCase):
                                              RAKJOV_SIM_DELAY_US="10000000")
         self.xserver.xdotool("windowmove", "--sync", str(window), "900", "0")
         self.xserver.click(window, *BUTTON_CENTRE)
-        time.sleep(0.5)  # inside InitJovLibraries
+        # Loaded at the press, just before InitJovLibraries, whose call the
+        # event loop then waits for.
+        wait_until(lambda: loaded_libraries(kids["ledblinker"]),
+                   what="the library loaded at the press")
         os.killpg(launcher.pid, signal.SIGINT)
-        time.sleep(0.5)
+        wait_until(lambda: waiting_wakeups(kids["ledblinker"]),
+                   what="the launcher's SIGTERM taken by ledblinker")
         self.assertIsNone(launcher.poll(), "the first Ctrl-C waits for the call")
         sent = time.monotonic()
         os.killpg(launcher.pid, signal.SIGINT)
@@ -198,6 +205,18 @@ class LauncherTest(unittest.TestCase):
         self.assertEqual(launcher.returncode, 128 + signal.SIGTERM)
         for name, pid in kids.items():
             wait_until(lambda: not running(pid), what=f"{name} gone")
+
+    def test_closed_standard_streams_get_null_in_the_launcher_and_its_children(self):
+        for closed in ((0,), (1,), (2,), (0, 1, 2)):
+            with self.subTest(closed=closed):
+                redirections = " ".join({0: "<&-", 1: ">&-", 2: "2>&-"}[fd] for fd in closed)
+                launcher, kids, window = self.launch(shell_redirections=redirections)
+                for pid in (launcher.pid, *kids.values()):
+                    for fd in closed:
+                        self.assertEqual(os.readlink(f"/proc/{pid}/fd/{fd}"), "/dev/null")
+                self.xserver.close_window(window)
+                launcher.communicate(timeout=20)
+                self.assertEqual(launcher.returncode, 0)
 
     def test_a_trace_of_its_own_is_removed_and_a_named_one_kept(self):
         # (RAKJOV_SIM_TRACE, how the launcher is ended)
@@ -242,9 +261,8 @@ class LauncherTest(unittest.TestCase):
         self.xserver.click(window, *BUTTON_CENTRE)
         wait_until(lambda: any(c["call"] == "SetDataBit" for c in read_calls(trace)),
                    what="the first tick")
-        with open(f"/proc/{kids['ledblinker']}/maps") as maps:
-            loaded = {line.split()[-1] for line in maps if "librakjov" in line}
-        self.assertEqual(loaded, {os.path.join(self.sim_dir, "librakjov.so")})
+        self.assertEqual(loaded_libraries(kids["ledblinker"]),
+                         [os.path.join(self.sim_dir, "librakjov.so")])
         self.xserver.close_window(window)
         out, err = launcher.communicate(timeout=20)
         self.assertEqual(launcher.returncode, 0, err)

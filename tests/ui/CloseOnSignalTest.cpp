@@ -54,7 +54,11 @@ TEST_P(CloseOnSignalTest, ClosesTheWindowOnceWhileItBlinks) {
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
-    QTest::qWait(300);
+    const auto ticksCalls = [&] {
+        const auto names = callNames(trace);
+        return std::count(names.begin(), names.end(), "SetDataBit");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ticksCalls() >= 6, 5000);
 
     ASSERT_EQ(std::raise(GetParam().signal), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 2000);
@@ -64,7 +68,6 @@ TEST_P(CloseOnSignalTest, ClosesTheWindowOnceWhileItBlinks) {
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.back(), "CloseJovDevice");
     EXPECT_EQ(std::count(names.begin(), names.end(), "CloseJovDevice"), 1);
-    EXPECT_GE(std::count(names.begin(), names.end(), "SetDataBit"), 6) << "it was blinking";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CloseOnSignalTest,

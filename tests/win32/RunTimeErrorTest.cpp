@@ -1,13 +1,16 @@
 // The run-time error report of the Windows window, against the simulator
-// that lacks SetDataBit: the first tick fails.
+// that lacks SetDataBit: the first tick fails. And the report where standard
+// error is missing or not open.
 
 #include "ReportBoxUser.h"
 #include "WindowTest.h"
+#include "startup/StandardStreams.h"
 #include "support/BlinkRun.h"
 #include "ui/win32/RunTimeErrorReport.h"
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +64,49 @@ TEST_F(RunTimeErrorTest, AFailedTickIsReportedAndNothingRunsWhileTheBoxIsUp) {
     const std::string line = standardError.text();
     EXPECT_THAT(line, testing::StartsWith("ledblinker: run-time error: entry point SetDataBit"));
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+}
+
+HANDLE openTestFile(const char* name) {
+    const std::string path = testing::TempDir() + name;
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+}
+
+enum class StandardError { Missing, Invalid, Closed };
+
+// What the program may be given as standard error at its start: none, or a
+// value that names no open handle (the starter closed it, or never passed it
+// on). Either way the report shows its box, and writes into no file that the
+// program opens later, even one that gets the closed handle's value.
+TEST(StandardErrorTest, MissingOrNotOpenItLeavesTheBoxAndOtherFilesAlone) {
+    const HANDLE previous = GetStdHandle(STD_ERROR_HANDLE);
+    constexpr std::array Cases{StandardError::Missing, StandardError::Invalid,
+                               StandardError::Closed};
+    for (StandardError given : Cases) {
+        SCOPED_TRACE(static_cast<int>(given));
+        HANDLE value = given == StandardError::Invalid ? INVALID_HANDLE_VALUE : nullptr;
+        if (given == StandardError::Closed) {
+            value = openTestFile("closed.txt");
+            ASSERT_NE(value, INVALID_HANDLE_VALUE);
+            CloseHandle(value);
+        }
+        SetStdHandle(STD_ERROR_HANDLE, value);
+        startup::openNullOnClosed();
+        const HANDLE later = openTestFile("later.txt");
+        ASSERT_NE(later, INVALID_HANDLE_VALUE);
+        if (given == StandardError::Closed) {
+            ASSERT_EQ(later, value) << "the system gives the freed value to the next handle";
+        }
+
+        ReportBoxUser user(nullptr);
+        EXPECT_EQ(reportRunTimeError(nullptr, std::make_exception_ptr(std::runtime_error("x"))), 1);
+        user.join();
+        EXPECT_TRUE(user.found);
+        EXPECT_TRUE(user.dismissedByReturn);
+        EXPECT_EQ(GetFileSize(later, nullptr), 0u) << "the report wrote into another file";
+        CloseHandle(later);
+    }
+    SetStdHandle(STD_ERROR_HANDLE, previous);
 }
 
 TEST(RunTimeErrorMessageTest, IsWhatTheErrorSaysOrUnknown) {

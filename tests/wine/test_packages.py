@@ -1,6 +1,7 @@
 """The Windows packages CPack made: the ZIP's layout, stripped programs, and the
 NSIS installer installed silently under wine, its program run against the
-simulator, then uninstalled silently, leaving nothing behind."""
+simulator, installed again elsewhere, then uninstalled silently, leaving
+nothing behind."""
 
 import os
 import subprocess
@@ -18,6 +19,8 @@ NAME = f"ledblinker-0.1.0-{SYSTEM}"
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
                 "simulator/rakjov.dll", "simulator/README.txt"}
 TARGET = "C:\\Apps\\ledblinker"
+# Where it is installed again, over the first install.
+MOVED_TARGET = "C:\\Moved\\ledblinker"
 # Each Start-menu shortcut, and what it starts.
 MENU_LINKS = {"ledblinker.lnk": "ledblinker.exe",
               "ledblinker (simulated device).lnk": "simulator\\ledblinker.exe",
@@ -69,22 +72,31 @@ class InstallerTest(WineSessionTest):
         return os.path.join(self.prefix.path, "drive_c", "ProgramData", "Microsoft", "Windows",
                             "Start Menu", "Programs", "ledblinker")
 
-    def test_install_run_and_uninstall(self):
-        target = os.path.join(self.prefix.path, "drive_c", "Apps", "ledblinker")
+    def folder(self, windows_path):
+        return os.path.join(self.prefix.path, "drive_c", *windows_path.split("\\")[1:])
+
+    def install(self, windows_target):
+        """A silent install into windows_target, checked as a user finds it."""
         # /D comes last and unquoted, as NSIS wants it.
-        self.prefix.run(os.path.join(PACKAGES, NAME + ".exe"), "/S", "/D=" + TARGET, timeout=180)
+        self.prefix.run(os.path.join(PACKAGES, NAME + ".exe"), "/S", "/D=" + windows_target,
+                        timeout=180)
         self.prefix.wait_for_server()
+        target = self.folder(windows_target)
         installed = {os.path.relpath(os.path.join(d, f), target).replace(os.sep, "/")
                      for d, _, files in os.walk(target) for f in files}
         self.assertEqual(installed, ZIP_CONTENTS | {"Uninstall.exe"})
         self.assertEqual(set(os.listdir(self.menu_folder())), set(MENU_LINKS))
         for link, program in MENU_LINKS.items():
             with open(os.path.join(self.menu_folder(), link), "rb") as f:
-                self.assertIn(f"{TARGET}\\{program}".encode(), f.read(), link)
+                self.assertIn(f"{windows_target}\\{program}".encode(), f.read(), link)
         entry = self.reg_query()
         self.assertEqual(entry.returncode, 0, entry.stderr)
         self.assertIn("ledblinker 0.1.0", entry.stdout)
-        self.assertIn("UninstallString", entry.stdout)
+        self.assertIn(f"{windows_target}\\Uninstall.exe", entry.stdout)
+        return target
+
+    def test_install_run_install_elsewhere_and_uninstall(self):
+        target = self.install(TARGET)
 
         program = WineProgram(self.xserver, self.prefix, in_place=True,
                               program=os.path.join(target, "simulator", "ledblinker.exe"))
@@ -100,9 +112,14 @@ class InstallerTest(WineSessionTest):
         self.assertEqual(kinds, ["start"] + ["tick"] * (len(kinds) - 2) + ["close"])
         self.prefix.wait_for_server()
 
+        # Installed again elsewhere, the first install is gone whole.
+        self.install(MOVED_TARGET)
+        left = sorted(os.listdir(target)) if os.path.exists(target) else None
+        self.assertIsNone(left, "left of the first install")
+
         # The uninstaller copies itself away, starts the copy and returns:
         # its end is the end of the prefix's last process.
-        self.prefix.run(TARGET + "\\Uninstall.exe", "/S")
+        self.prefix.run(MOVED_TARGET + "\\Uninstall.exe", "/S")
         self.prefix.wait_for_server()
         self.assertNotEqual(self.reg_query().returncode, 0, "still in the installed programs")
         self.prefix.wait_for_server()

@@ -91,5 +91,6 @@ void CloseOnSignal::onSignal() {
     char bytes[16];
     while (read(pipe_[0], bytes, sizeof bytes) > 0) {
     }
+    emit closing();
     QApplication::closeAllWindows();
 }

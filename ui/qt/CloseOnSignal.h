@@ -15,7 +15,8 @@ class QSocketNotifier;
 // status 128 + the signal. A signal ignored at the start stays ignored. A
 // signal handler may not call Qt, so the handler only writes to a pipe; the
 // event loop watches the pipe and closes the windows from there. POSIX only.
-// The previous handlers come back when it goes.
+// The previous handlers come back when it goes. closing() comes first, so that
+// what the close does can know that nobody may be there to answer a box.
 class CloseOnSignal : public QObject {
     Q_OBJECT
 
@@ -23,6 +24,9 @@ public:
     // Throws std::system_error when the system refuses the pipe.
     explicit CloseOnSignal(QObject* parent = nullptr);
     ~CloseOnSignal() override;
+
+signals:
+    void closing();
 
 private:
     void onSignal();

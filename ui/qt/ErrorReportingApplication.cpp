@@ -55,7 +55,7 @@ void ErrorReportingApplication::report(const QString& message) {
     failed_ = true;
     std::fputs(ui::runTimeErrorLine(message.toLocal8Bit().toStdString()).c_str(), stderr);
     std::fflush(stderr);
-    if (platformName() != QLatin1String("offscreen")) {
+    if (!unattended_ && platformName() != QLatin1String("offscreen")) {
         QMessageBox box(QMessageBox::Critical, QStringLiteral("ledblinker"),
                         QStringLiteral("Run-time error:\n\n") + message, QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
@@ -65,6 +65,10 @@ void ErrorReportingApplication::report(const QString& message) {
         box_ = nullptr;
     }
     exit(1);
+}
+
+void ErrorReportingApplication::reportUnattended() {
+    unattended_ = true;
 }
 
 bool ErrorReportingApplication::isHeldBack(QObject* receiver, const QEvent* event) const {

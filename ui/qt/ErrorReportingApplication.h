@@ -7,7 +7,8 @@ class QMessageBox;
 // The run-time error report. No event handler catches errors: whatever one
 // throws arrives here, is written to standard error as
 // "ledblinker: run-time error: <message>", shown in a modal message box, and
-// ends the program with exit status 1.
+// ends the program with exit status 1. Unattended, as when a signal asked for
+// the close, the line alone is written and the program ends at once.
 class ErrorReportingApplication : public QApplication {
     Q_OBJECT
 
@@ -15,6 +16,9 @@ public:
     ErrorReportingApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // From now on, nobody may be there to dismiss a box.
+    void reportUnattended();
 
 private:
     void report(const QString& message);
@@ -24,4 +28,5 @@ private:
 
     QMessageBox* box_ = nullptr;
     bool failed_ = false;
+    bool unattended_ = false;
 };

@@ -1,3 +1,5 @@
+#include "startup/DisplayFailure.h"
+#include "startup/StandardStreams.h"
 #include "ui/qt/ErrorReportingApplication.h"
 #include "ui/qt/Form1.h"
 
@@ -10,21 +12,17 @@
 
 namespace {
 
-// Without a display, or with one that cannot be opened, Qt ends the program
-// with a fatal message and an abort; that is said plainly instead, with exit
-// status 2. Qt's warnings before it say what went wrong.
+// Without a display, with one that cannot be opened, or without the platform
+// plugin for it, Qt ends the program with a fatal message and an abort; that
+// is said plainly instead, with exit status 2. Qt's warnings before it say
+// what went wrong.
 void endOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) {
-            display = std::getenv("WAYLAND_DISPLAY");
-        }
-        if (display && *display) {
-            std::fprintf(stderr, "ledblinker: cannot open the display %s\n", display);
-        } else {
-            std::fputs("ledblinker: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
-                       stderr);
-        }
+        std::fputs(startup::displayFailureLine("ledblinker",
+                                               startup::DisplaySettings::fromEnvironment(),
+                                               message.toStdString())
+                       .c_str(),
+                   stderr);
         std::_Exit(2);
     }
     if (type != QtDebugMsg && type != QtInfoMsg) {
@@ -36,6 +34,7 @@ void endOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const 
 
 // The program takes no command line: Qt is given the program name only.
 int main(int, char* argv[]) {
+    startup::openNullOnClosed();
     int argc = 1;
     char* args[] = {argv[0], nullptr};
     const QtMessageHandler qtHandler = qInstallMessageHandler(endOnFatalMessage);
@@ -43,6 +42,9 @@ int main(int, char* argv[]) {
     qInstallMessageHandler(qtHandler);
 #if defined(Q_OS_UNIX)
     CloseOnSignal closeOnSignal;
+    // Nobody need be there to dismiss a box when a signal asks for the close.
+    QObject::connect(&closeOnSignal, &CloseOnSignal::closing, &app,
+                     &ErrorReportingApplication::reportUnattended);
 #endif
     Form1 form;
     form.show();

@@ -1,3 +1,4 @@
+#include "startup/StandardStreams.h"
 #include "ui/win32/ConsoleClose.h"
 #include "ui/win32/Form1.h"
 #include "ui/win32/MessageLoop.h"
@@ -8,6 +9,7 @@
 // The program takes no command line. What fails before the window is up (no
 // window, no timer) gets the same report, with no owner.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
+    startup::openNullOnClosed();
     ConsoleClose::attachToParentConsole();
     try {
         // The button in the visual style of common controls 6 (see the manifest).
