@@ -14,22 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Layout {
-    unsigned dpi;
-    int clientWidth;
-    int clientHeight;
-    ui::PixelRect button;
-};
-
-// Each value rounded to the nearest pixel on its own, halves up: at 144 DPI
-// 3195 twips are 319.5 pixels, 320; the button's 1935 x 495, 193.5 x 49.5,
-// are 194 x 50.
-constexpr std::array<Layout, 3> Layouts{{
-    {96, 312, 213, {88, 48, 129, 33}},
-    {144, 468, 320, {132, 72, 194, 50}},
-    {192, 624, 426, {176, 96, 258, 66}},
-}};
-
 TEST(TwipsToPixelsTest, ScalesEachValueToTheNearestPixel) {
     for (const Layout& layout : Layouts) {
         SCOPED_TRACE(layout.dpi);
