@@ -10,7 +10,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -52,17 +51,6 @@ RECT placeOf(HWND child) {
     return rect;
 }
 
-RECT rectOf(const ui::PixelRect& pixels) {
-    return {pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
-}
-
-void expectRect(const RECT& actual, const RECT& expected) {
-    EXPECT_EQ(actual.left, expected.left);
-    EXPECT_EQ(actual.top, expected.top);
-    EXPECT_EQ(actual.right, expected.right);
-    EXPECT_EQ(actual.bottom, expected.bottom);
-}
-
 LPARAM pointParam(int x, int y) {
     return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(x, y)));
 }
@@ -85,21 +73,15 @@ using Form1Test = WindowTest;
 // The layout is the one written out for the DPI the window runs at.
 TEST_F(Form1Test, ShowsOneButtonAtItsPlace) {
     EXPECT_EQ(textOf(form.window()), L"Form1");
-    const unsigned dpi = win32::windowDpi(form.window());
-    const auto layout = std::find_if(Layouts.begin(), Layouts.end(),
-                                     [dpi](const Layout& row) { return row.dpi == dpi; });
-    ASSERT_NE(layout, Layouts.end()) << "no layout for " << dpi << " DPI";
-    RECT client;
-    GetClientRect(form.window(), &client);
-    EXPECT_EQ(client.right, layout->clientWidth);
-    EXPECT_EQ(client.bottom, layout->clientHeight);
+    const Layout* layout = layoutHere();
+    ASSERT_NE(layout, nullptr) << "no layout for " << win32::windowDpi(form.window()) << " DPI";
+    expectLaidOutAs(*layout);
     // Resizable, with the system's icon for the program.
     EXPECT_TRUE(GetWindowLongPtrW(form.window(), GWL_STYLE) & WS_THICKFRAME);
     EXPECT_NE(GetClassLongPtrW(form.window(), GCLP_HICON), 0);
 
     ASSERT_NE(button(), nullptr);
     EXPECT_EQ(textOf(button()), L"Click to start");
-    expectRect(placeOf(button()), rectOf(layout->button));
     EXPECT_TRUE(IsWindowEnabled(button()));
     EXPECT_TRUE(IsWindowVisible(button()));
     EXPECT_NE(SendMessageW(button(), WM_GETFONT, 0, 0), 0);

@@ -2,6 +2,7 @@
 
 #include "support/SimTrace.h"
 #include "ui/Form1Geometry.h"
+#include "ui/win32/Dpi.h"
 #include "ui/win32/Form1.h"
 #include "ui/win32/MessageLoop.h"
 
@@ -43,6 +44,34 @@ protected:
     }
 
     HWND button() const { return FindWindowExW(form.window(), nullptr, L"Button", nullptr); }
+    // The layout written out for the DPI the window runs at; null if none is.
+    const Layout* layoutHere() const {
+        const unsigned dpi = win32::windowDpi(form.window());
+        for (const Layout& layout : Layouts) {
+            if (layout.dpi == dpi) {
+                return &layout;
+            }
+        }
+        return nullptr;
+    }
+    // The button's place in the client area.
+    void expectButtonAt(const ui::PixelRect& expected) const {
+        RECT place;
+        GetWindowRect(button(), &place);
+        MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_EQ(place.left, expected.x);
+        EXPECT_EQ(place.top, expected.y);
+        EXPECT_EQ(place.right - place.left, expected.width);
+        EXPECT_EQ(place.bottom - place.top, expected.height);
+    }
+    // The client area's size and the button's place in it.
+    void expectLaidOutAs(const Layout& layout) const {
+        RECT client;
+        GetClientRect(form.window(), &client);
+        EXPECT_EQ(client.right, layout.clientWidth);
+        EXPECT_EQ(client.bottom, layout.clientHeight);
+        expectButtonAt(layout.button);
+    }
     // A click as the button's own message gives it: pressed and released.
     void click() const { SendMessageW(button(), BM_CLICK, 0, 0); }
     std::optional<int> runFor(std::chrono::milliseconds time) { return loop.runFor(time); }
