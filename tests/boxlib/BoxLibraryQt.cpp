@@ -49,7 +49,7 @@ void showBox() {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("rakjov"),
                     QStringLiteral("The device's firmware is too old."), QMessageBox::Ok);
     box.setWindowModality(Qt::NonModal);
-    box.move(400, 300);
+    box.move(330, 250);
     QEventLoop loop;
     QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
     box.show();
