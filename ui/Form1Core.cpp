@@ -32,9 +32,9 @@ void Form1Core::Command1_Click() {
     }
     if (closeAsked_) {
         closeIfAsked();
-        return;
+    } else {
+        window_.armTimer(blinker::BlinkPeriodMs);
     }
-    window_.armTimer(blinker::BlinkPeriodMs);
 }
 
 // A tick that comes during a call is dropped: the next one keeps the grid.
