@@ -5,7 +5,6 @@
 #include "WindowTest.h"
 #include "ui/Form1Geometry.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -13,22 +12,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct Layout {
-    unsigned dpi;
-    int clientWidth;
-    int clientHeight;
-    ui::PixelRect button;
-};
-
-// Each value rounded to the nearest pixel on its own, halves up: at 144 DPI
-// 3195 twips are 319.5 pixels, 320; the button's 1935 x 495, 193.5 x 49.5,
-// are 194 x 50.
-constexpr std::array<Layout, 3> Layouts{{
-    {96, 312, 213, {88, 48, 129, 33}},
-    {144, 468, 320, {132, 72, 194, 50}},
-    {192, 624, 426, {176, 96, 258, 66}},
-}};
 
 TEST(TwipsToPixelsTest, ScalesEachValueToTheNearestPixel) {
     for (const Layout& layout : Layouts) {
@@ -80,13 +63,7 @@ TEST_F(Form1DpiTest, ADpiChangeLaysTheWindowOutAgain) {
         EXPECT_EQ(frame.right, suggested.right);
         EXPECT_EQ(frame.bottom, suggested.bottom);
 
-        RECT place;
-        GetWindowRect(button(), &place);
-        MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&place), 2);
-        EXPECT_EQ(place.left, layout.button.x);
-        EXPECT_EQ(place.top, layout.button.y);
-        EXPECT_EQ(place.right - place.left, layout.button.width);
-        EXPECT_EQ(place.bottom - place.top, layout.button.height);
+        expectButtonAt(layout.button);
         if (layout.dpi > 96) {
             EXPECT_GT(fontHeight(button()), fontAt96);
         }
@@ -101,20 +78,9 @@ TEST_F(Form1DpiTest, TheWindowIsLaidOutAtTheDpiItRunsAt) {
     if (const char* expected = std::getenv("LEDBLINKER_EXPECTED_DPI")) {
         EXPECT_EQ(dpi, std::stoul(expected));
     }
-    const auto layout = std::find_if(Layouts.begin(), Layouts.end(),
-                                     [dpi](const Layout& row) { return row.dpi == dpi; });
-    ASSERT_NE(layout, Layouts.end()) << "no layout for " << dpi << " DPI";
-    RECT client;
-    GetClientRect(form.window(), &client);
-    EXPECT_EQ(client.right, layout->clientWidth);
-    EXPECT_EQ(client.bottom, layout->clientHeight);
-    RECT place;
-    GetWindowRect(button(), &place);
-    MapWindowPoints(nullptr, form.window(), reinterpret_cast<POINT*>(&place), 2);
-    EXPECT_EQ(place.left, layout->button.x);
-    EXPECT_EQ(place.top, layout->button.y);
-    EXPECT_EQ(place.right - place.left, layout->button.width);
-    EXPECT_EQ(place.bottom - place.top, layout->button.height);
+    const Layout* layout = layoutHere();
+    ASSERT_NE(layout, nullptr) << "no layout for " << dpi << " DPI";
+    expectLaidOutAs(*layout);
 }
 
 } // namespace

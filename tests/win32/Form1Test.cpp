@@ -51,17 +51,6 @@ RECT placeOf(HWND child) {
     return rect;
 }
 
-RECT rectOf(const ui::PixelRect& pixels) {
-    return {pixels.x, pixels.y, pixels.x + pixels.width, pixels.y + pixels.height};
-}
-
-void expectRect(const RECT& actual, const RECT& expected) {
-    EXPECT_EQ(actual.left, expected.left);
-    EXPECT_EQ(actual.top, expected.top);
-    EXPECT_EQ(actual.right, expected.right);
-    EXPECT_EQ(actual.bottom, expected.bottom);
-}
-
 LPARAM pointParam(int x, int y) {
     return static_cast<LPARAM>(static_cast<DWORD>(MAKELONG(x, y)));
 }
@@ -81,27 +70,18 @@ void postClickAt(HWND window, int x, int y) {
 
 using Form1Test = WindowTest;
 
+// The layout is the one written out for the DPI the window runs at.
 TEST_F(Form1Test, ShowsOneButtonAtItsPlace) {
     EXPECT_EQ(textOf(form.window()), L"Form1");
-    const unsigned dpi = win32::windowDpi(form.window());
-    RECT client;
-    GetClientRect(form.window(), &client);
-    EXPECT_EQ(client.right, ui::twipsToPixels(ui::Form1ClientWidthTwips, dpi));
-    EXPECT_EQ(client.bottom, ui::twipsToPixels(ui::Form1ClientHeightTwips, dpi));
-    if (dpi == 96) {
-        EXPECT_EQ(client.right, 312);
-        EXPECT_EQ(client.bottom, 213);
-    }
+    const Layout* layout = layoutHere();
+    ASSERT_NE(layout, nullptr) << "no layout for " << win32::windowDpi(form.window()) << " DPI";
+    expectLaidOutAs(*layout);
     // Resizable, with the system's icon for the program.
     EXPECT_TRUE(GetWindowLongPtrW(form.window(), GWL_STYLE) & WS_THICKFRAME);
     EXPECT_NE(GetClassLongPtrW(form.window(), GCLP_HICON), 0);
 
     ASSERT_NE(button(), nullptr);
     EXPECT_EQ(textOf(button()), L"Click to start");
-    expectRect(placeOf(button()), rectOf(ui::twipsToPixels(ui::Command1Twips, dpi)));
-    if (dpi == 96) {
-        expectRect(placeOf(button()), {88, 48, 88 + 129, 48 + 33});
-    }
     EXPECT_TRUE(IsWindowEnabled(button()));
     EXPECT_TRUE(IsWindowVisible(button()));
     EXPECT_NE(SendMessageW(button(), WM_GETFONT, 0, 0), 0);
@@ -160,18 +140,26 @@ TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
 }
 
 // A loop held up for three periods delivers one tick, not three, and the
-// grid goes on where it was.
+// grid goes on where it was. The grid's origin lies between the start's last
+// call and the clock read after the press; the stall ends, by the clock, at
+// least half a period past the third grid point.
 TEST_F(Form1Test, AStallGivesOneTickAndTheGridGoesOn) {
+    constexpr std::int64_t PeriodNs = 200 * MsNs;
     click();
-    Sleep(700);
-    runFor(50ms);
-    EXPECT_EQ(readRun(trace.calls()).batchTimes.size(), 1U);
-    runFor(200ms);
+    const std::int64_t pressed = nowNs();
+    const std::int64_t armed = trace.calls().back().tNs;
+    while (nowNs() < pressed + 3 * PeriodNs + PeriodNs / 2) {
+        Sleep(10);
+    }
+    ASSERT_TRUE(runUntil([&] { return readRun(trace.calls()).batchTimes.size() >= 2; }));
     const BlinkRun run = readRun(trace.calls());
-    ASSERT_EQ(run.batchTimes.size(), 2U);
-    const std::int64_t due = run.startTimes[0] + 4 * 200 * MsNs;
-    EXPECT_GE(run.batchTimes[1], due - 2 * MsNs);
-    EXPECT_LT(run.batchTimes[1], due + 60 * MsNs);
+    const std::int64_t stalled = run.batchTimes[0];
+    // The next waits for the grid point after it, on the first grid: not at
+    // once (the stall's missed ticks), nor a whole period later (a grid laid
+    // afresh from the stall).
+    const std::int64_t next = armed + ((stalled - armed) / PeriodNs + 1) * PeriodNs;
+    EXPECT_GE(run.batchTimes[1], next - 2 * MsNs);
+    EXPECT_LT(run.batchTimes[1], stalled + PeriodNs - 2 * MsNs);
 }
 
 TEST_F(Form1Test, CloseAfterBlinkingClosesTheDeviceOnceAndNoTickFollows) {
@@ -201,23 +189,34 @@ TEST_F(Form1Test, CloseWithoutAPressOnlyClosesTheNeverOpenedReference) {
     EXPECT_TRUE(calls[0].refZero);
 }
 
+// The first close destroys the window, so the system gives the second to
+// nothing. A second close that reaches the window, inside the unload's own
+// device call, is Form1BoxTest's.
 TEST_F(Form1Test, ASecondCloseDoesNotCloseTheDeviceAgain) {
     const HWND window = form.window();
-    PostMessageW(window, WM_CLOSE, 0, 0);
-    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(runFor(5s), 0);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_FALSE(PostMessageW(window, WM_CLOSE, 0, 0));
+    runFor(100ms);
     EXPECT_EQ(trace.calls().size(), 1U);
 }
 
-// A tick that is due when the close comes is not delivered: the timer goes
-// off with the Stop, and nothing queued reaches the blinker after it.
+// A press queued for the button and a tick that is due when the close comes
+// are not delivered: the system drops what was queued for the windows it
+// destroys, and the timer goes off with the Stop. A tick signalled to the
+// window after the close reaches nothing either. (A press and a tick that
+// reach the live window inside the unload's own call are Form1BoxTest's.)
 TEST_F(Form1Test, AfterTheCloseNoPressOrTickReachesTheDevice) {
     click();
     const HWND pressed = button();
     Sleep(250);
+    ASSERT_TRUE(PostMessageW(pressed, BM_CLICK, 0, 0));
     SendMessageW(form.window(), WM_CLOSE, 0, 0);
-    PostMessageW(pressed, BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindow(pressed));
     EXPECT_EQ(runFor(5s), 0);
+    form.timerSignalled();
     runFor(300ms);
     std::vector<std::string> expected = StartCalls;
     expected.emplace_back("CloseJovDevice()");
@@ -264,9 +263,8 @@ TEST_F(Form1Test, TwoPressesStartTwiceAndTheBlinkingGoesOn) {
 
 // The same mouse messages that press the button do nothing beside it.
 TEST_F(Form1Test, AClickBesideTheButtonDoesNothing) {
-    const ui::PixelRect place =
-        ui::twipsToPixels(ui::Command1Twips, win32::windowDpi(form.window()));
-    const std::vector<POINT> beside{{20, 20}, {place.x + place.width + 2, place.y + 10}};
+    const RECT place = placeOf(button());
+    const std::vector<POINT> beside{{20, 20}, {place.right + 2, place.top + 10}};
     for (const POINT& point : beside) {
         ASSERT_EQ(ChildWindowFromPoint(form.window(), point), form.window());
         postClickAt(form.window(), point.x, point.y);

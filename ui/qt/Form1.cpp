@@ -1,6 +1,5 @@
 #include "ui/qt/Form1.h"
 
-#include "blinker/LedChannels.h"
 #include "ui/Form1Geometry.h"
 #include "ui/qt/BlinkClock.h"
 
@@ -41,33 +40,28 @@ Form1::Form1(QWidget* parent)
     connect(Timer1, &BlinkClock::Timer, this, &Form1::Timer1_Timer);
 }
 
-// The period is set before the timer is switched on, so the first tick comes
-// one full period after the press. After the unload nothing reaches the
-// blinker: a press or tick still queued when the window closed is dropped.
 void Form1::Command1_Click() {
-    if (unloaded_) {
-        return;
-    }
-    blinker_.Start();
-    Timer1->setInterval(blinker::BlinkPeriodMs);
+    core_.Command1_Click();
+}
+
+// The one place a tick enters the window.
+void Form1::Timer1_Timer() {
+    core_.Timer1_Timer();
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    event->setAccepted(core_.Form_Unload());
+}
+
+void Form1::armTimer(int periodMs) {
+    Timer1->setInterval(periodMs);
     Timer1->setEnabled(true);
 }
 
-void Form1::Timer1_Timer() {
-    if (unloaded_) {
-        return;
-    }
-    blinker_.Tick();
+void Form1::stopTimer() {
+    Timer1->setEnabled(false);
 }
 
-// The window goes away with its timer: no tick follows the Stop. A window that
-// is already unloaded is not unloaded again.
-void Form1::closeEvent(QCloseEvent* event) {
-    event->accept();
-    if (unloaded_) {
-        return;
-    }
-    unloaded_ = true;
-    blinker_.Stop();
-    Timer1->setEnabled(false);
+void Form1::closeWindow() {
+    close();
 }

@@ -1,6 +1,5 @@
 #include "ui/win32/Form1.h"
 
-#include "blinker/LedChannels.h"
 #include "ui/Form1Geometry.h"
 #include "ui/SystemError.h"
 #include "ui/win32/Dpi.h"
@@ -112,8 +111,8 @@ LRESULT CALLBACK Form1::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == Command1Id && HIWORD(wParam) == BN_CLICKED && !unloaded_) {
-            Command1_Click();
+        if (LOWORD(wParam) == Command1Id && HIWORD(wParam) == BN_CLICKED) {
+            core_.Command1_Click();
         }
         return 0;
     case WM_SETFOCUS:
@@ -132,7 +131,8 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         close();
         return 0;
     case WM_ENDSESSION:
-        // The session ends once this returns: the device is closed first.
+        // The session ends once this returns: the device is closed first,
+        // unless a device call is running, which the close must wait for.
         if (wParam) {
             close();
         }
@@ -164,8 +164,8 @@ void Form1::timerSignalled() {
         return;
     }
     try {
-        if (Timer1.expired() && !unloaded_) {
-            Timer1_Timer();
+        if (Timer1.expired()) {
+            core_.Timer1_Timer();
         }
     } catch (...) {
         keep(std::current_exception());
@@ -189,30 +189,23 @@ void Form1::layOut(unsigned dpi) {
     font_ = std::move(font);
 }
 
-// The window goes away with its timer: no tick follows the Stop.
+// The window goes with the unload, or once the device call that the unload
+// waits for has returned.
 void Form1::close() {
-    Form_Unload();
-    DestroyWindow(hwnd_);
+    if (core_.Form_Unload()) {
+        DestroyWindow(hwnd_);
+    }
 }
 
-// The period is set before the timer is switched on, so the first tick comes
-// one full period after the press; a second press lays the grid afresh.
-void Form1::Command1_Click() {
-    blinker_.Start();
-    Timer1.setInterval(blinker::BlinkPeriodMs);
+void Form1::armTimer(int periodMs) {
+    Timer1.setInterval(periodMs);
     Timer1.setEnabled(true);
 }
 
-void Form1::Timer1_Timer() {
-    blinker_.Tick();
+void Form1::stopTimer() {
+    Timer1.setEnabled(false);
 }
 
-// Never cancelled, and never run twice.
-void Form1::Form_Unload() {
-    if (unloaded_) {
-        return;
-    }
-    unloaded_ = true;
-    blinker_.Stop();
-    Timer1.setEnabled(false);
+void Form1::closeWindow() {
+    DestroyWindow(hwnd_);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blinker/LedBlinker.h"
+#include "ui/Form1Core.h"
 #include "ui/win32/BlinkClock.h"
 
 #include <windows.h>
@@ -11,10 +11,11 @@
 
 // The program's only window: one button that starts the blinking, one timer
 // that drives it, and the unload that closes the device. It handles these
-// three events and no others; the message loop delivers the timer's ticks.
+// three events and no others, and hands each to Form1's behaviour; the message
+// loop delivers the timer's ticks.
 // Whatever a handler throws is kept here and goes no further: from then on no
 // handler runs, and the message loop ends with the run-time error report.
-class Form1 {
+class Form1 final : private ui::Form1Core::Window {
 public:
     // Throws std::system_error when the window cannot be made.
     explicit Form1(HINSTANCE instance);
@@ -27,7 +28,7 @@ public:
     const BlinkClock& timer() const { return Timer1; }
 
     // For the message loop: the timer's handle, and what it calls when the
-    // handle has signalled.
+    // handle has signalled: the one place a tick enters the window.
     KernelTimerHandle timerHandle() const { return Timer1.handle(); }
     void timerSignalled();
 
@@ -47,15 +48,14 @@ private:
     void layOut(unsigned dpi);
     void close();
 
-    void Command1_Click();
-    void Timer1_Timer();
-    void Form_Unload();
+    void armTimer(int periodMs) override;
+    void stopTimer() override;
+    void closeWindow() override;
 
-    blinker::LedBlinker blinker_;
+    ui::Form1Core core_{*this};
     BlinkClock Timer1;
     Font font_;
     HWND hwnd_ = nullptr;
     HWND Command1 = nullptr;
-    bool unloaded_ = false;
     std::exception_ptr failure_;
 };
