@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -47,23 +48,31 @@ const EntriesCase EntriesCases[] = {
     {"$ORIGIN/../lib:${ORIGIN}", {}},
 };
 
-TEST(SearchPathTest, EntriesTheLoaderTakesRelativeToTheCurrentDirectory) {
+TEST(LoaderSearchTest, EntriesTheLoaderTakesRelativeToTheCurrentDirectory) {
     for (const EntriesCase& c : EntriesCases) {
         EXPECT_THAT(relativeEntries(c.libraryPath), ElementsAreArray(c.relative))
             << '"' << c.libraryPath << '"';
     }
 }
 
-TEST(SearchPathTest, ThePlantedCopyIsInTheCurrentDirectory) {
-    EXPECT_TRUE(
-        std::filesystem::exists(std::filesystem::current_path() / DeviceLibrary::fileName()))
-        << "the test would prove nothing without it";
-    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-    ASSERT_NE(libraryPath, nullptr);
-    EXPECT_THAT(relativeEntries(libraryPath), ElementsAreArray({""}));
-}
+// Without a copy where each entry leads, the cases would prove nothing.
+class SearchPathTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            std::filesystem::exists(std::filesystem::current_path() / DeviceLibrary::fileName()))
+            << "no planted copy in the current directory";
+        const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+        ASSERT_NE(libraryPath, nullptr);
+        ASSERT_THAT(relativeEntries(libraryPath), ElementsAreArray({""})) << libraryPath;
+        const std::string absolute(libraryPath, std::strcspn(libraryPath, ":"));
+        ASSERT_TRUE(
+            std::filesystem::exists(std::filesystem::path(absolute) / DeviceLibrary::fileName()))
+            << "no simulator behind the absolute entry " << absolute;
+    }
+};
 
-TEST(SearchPathTest, TheErrorNamesTheSettingAndTheEntryAndNothingIsLoaded) {
+TEST_F(SearchPathTest, TheErrorNamesTheSettingAndTheEntryAndNothingIsLoaded) {
     device::DeviceRef ref;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
