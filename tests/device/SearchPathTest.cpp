@@ -18,7 +18,9 @@
 
 using device::DeviceLibrary;
 using device::DeviceLibraryError;
+using device::loadersearch::libraryPathSettings;
 using device::loadersearch::relativeEntries;
+using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 
@@ -53,6 +55,18 @@ TEST(LoaderSearchTest, EntriesTheLoaderTakesRelativeToTheCurrentDirectory) {
         EXPECT_THAT(relativeEntries(c.libraryPath), ElementsAreArray(c.relative))
             << '"' << c.libraryPath << '"';
     }
+}
+
+// execve takes any strings as the environment, the same name more than once
+// included; the loader takes only "NAME=value" strings of the exact name.
+TEST(LoaderSearchTest, EverySettingOfTheEnvironmentInItsOrder) {
+    const char* const environment[] = {
+        "HOME=/root",      "LD_LIBRARY_PATH=/opt/sim", "LD_LIBRARY_PATHS=/a", "XLD_LIBRARY_PATH=/b",
+        "LD_LIBRARY_PATH", "LD_LIBRARY_PATH=",         "LD_LIBRARY_PATH=a:b", nullptr,
+    };
+    EXPECT_THAT(libraryPathSettings(environment), ElementsAre("/opt/sim", "", "a:b"));
+    const char* const none[] = {"PATH=/bin", nullptr};
+    EXPECT_THAT(libraryPathSettings(none), testing::IsEmpty());
 }
 
 // Without a copy where each entry leads, the cases would prove nothing.
