@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ struct FoundFile {
 // searched too, between the two, but Windows does not list them, and the
 // program adds none.
 std::vector<FoundFile> foundFiles(const std::wstring& fileName);
+
+// The full path of a loaded module; of the program for null.
+std::filesystem::path modulePath(HMODULE module);
 
 } // namespace dllsearch
 

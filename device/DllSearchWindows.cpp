@@ -1,7 +1,5 @@
 #include "device/DllSearch.h"
 
-#include <windows.h>
-
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -92,17 +90,6 @@ std::string defectOf(const std::filesystem::path& path) {
     return "a DLL for " + machineName(header.Machine) + "; this program is for " + machineName(own);
 }
 
-std::filesystem::path programFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD size = 0;
-    while ((size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
-           path.size()) {
-        path.resize(path.size() * 2);
-    }
-    path.resize(size);
-    return std::filesystem::path(path).parent_path();
-}
-
 // Empty if Windows cannot say.
 std::filesystem::path systemFolder() {
     std::wstring path(MAX_PATH, L'\0');
@@ -115,7 +102,8 @@ std::filesystem::path systemFolder() {
 
 std::vector<FoundFile> foundFiles(const std::wstring& fileName) {
     std::vector<FoundFile> found;
-    for (const std::filesystem::path& folder : {programFolder(), systemFolder()}) {
+    for (const std::filesystem::path& folder :
+         {modulePath(nullptr).parent_path(), systemFolder()}) {
         const std::filesystem::path path = folder / fileName;
         std::error_code error;
         if (folder.empty() || !std::filesystem::is_regular_file(path, error)) {
@@ -127,6 +115,17 @@ std::vector<FoundFile> foundFiles(const std::wstring& fileName) {
         }
     }
     return found;
+}
+
+std::filesystem::path modulePath(HMODULE module) {
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD size = 0;
+    while ((size = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()))) ==
+           path.size()) {
+        path.resize(path.size() * 2);
+    }
+    path.resize(size);
+    return path;
 }
 
 } // namespace device::dllsearch

@@ -72,17 +72,6 @@ std::string systemReason(DWORD code, std::string_view subject) {
     return filled(reason, subject) + " (error " + std::to_string(code) + ")";
 }
 
-std::string modulePath(HMODULE module) {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD size = 0;
-    while ((size = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()))) ==
-           path.size()) {
-        path.resize(path.size() * 2);
-    }
-    path.resize(size);
-    return narrow(path);
-}
-
 } // namespace
 
 // The safe default search: the application's folder, folders added with
@@ -102,7 +91,7 @@ DynamicLibrary DynamicLibrary::load(const char* fileName) {
         }
         throw DeviceLibraryError(message);
     }
-    return {reinterpret_cast<void*>(handle), modulePath(handle)};
+    return {reinterpret_cast<void*>(handle), narrow(dllsearch::modulePath(handle).native())};
 }
 
 void* DynamicLibrary::symbol(const char* name) const {

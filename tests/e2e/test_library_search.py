@@ -68,24 +68,25 @@ class LibrarySearchTest(XSessionTest):
         self.assertEqual(held, [f"LD_LIBRARY_PATH={value}" for value in settings])
         return program, window
 
-    def test_a_search_path_with_a_relative_entry_is_refused(self):
-        for library_path, entries in REFUSED:
-            with self.subTest(library_path):
-                program, window = self.start(library_path)
-                self.xserver.click(window, *BUTTON_CENTRE)
-                box = self.xserver.wait_for_window("ledblinker", program.process.pid)
-                self.assertEqual(program.loaded_libraries(), [])
-                errors = program.errors()
-                self.assertIn("ledblinker: run-time error: cannot load device library "
-                              "librakjov.so: not searched, since LD_LIBRARY_PATH holds", errors)
-                for entry in entries:
-                    self.assertIn(entry, errors)
-                self.xserver.key(box, "Return")
-                self.assertEqual(program.wait(), 1)
-                self.assertEqual(program.calls(), [], "the planted copy announced itself")
+    def assert_refused(self, program, window, *naming):
+        """The press brings the run-time error of a refused search, naming
+        these, and the planted copies announce nothing."""
+        self.xserver.click(window, *BUTTON_CENTRE)
+        wait_until(lambda: self.xserver.find_windows("ledblinker", program.process.pid)
+                   or program.calls(), what="the error box or a call")
+        self.assertEqual(program.calls(), [], "the planted copy announced itself")
+        self.assertEqual(program.loaded_libraries(), [])
+        box = self.xserver.wait_for_window("ledblinker", program.process.pid)
+        errors = program.errors()
+        self.assertIn("ledblinker: run-time error: cannot load device library "
+                      "librakjov.so: not searched, since LD_LIBRARY_PATH holds", errors)
+        for text in naming:
+            self.assertIn(text, errors)
+        self.xserver.key(box, "Return")
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual(program.calls(), [], "the planted copy announced itself")
 
-    def test_an_absolute_search_path_loads_the_library_there(self):
-        program, window = self.start("/opt/x:SIM")
+    def assert_loads_the_simulator(self, program, window):
         self.xserver.click(window, *BUTTON_CENTRE)
         wait_until(lambda: any(c["call"] == "SetDataBit" for c in program.calls()),
                    what="the first tick")
@@ -94,32 +95,21 @@ class LibrarySearchTest(XSessionTest):
         self.assertEqual(program.wait(), 0, program.errors())
         self.assertEqual([kind for kind, _ in split_run(program.calls())][-1], "close")
 
+    def test_a_search_path_with_a_relative_entry_is_refused(self):
+        for library_path, entries in REFUSED:
+            with self.subTest(library_path):
+                self.assert_refused(*self.start(library_path), *entries)
+
+    def test_an_absolute_search_path_loads_the_library_there(self):
+        self.assert_loads_the_simulator(*self.start("/opt/x:SIM"))
+
     def test_two_settings_with_a_relative_entry_in_either_are_refused(self):
         for settings in TWO_SETTINGS_REFUSED:
             with self.subTest(settings):
-                program, window = self.start_with_settings(*settings)
-                self.xserver.click(window, *BUTTON_CENTRE)
-                wait_until(lambda: self.xserver.find_windows("ledblinker", program.process.pid)
-                           or program.calls(), what="the error box or a call")
-                self.assertEqual(program.calls(), [], "the planted copy announced itself")
-                self.assertEqual(program.loaded_libraries(), [])
-                box = self.xserver.wait_for_window("ledblinker", program.process.pid)
-                errors = program.errors()
-                self.assertIn("ledblinker: run-time error: cannot load device library "
-                              "librakjov.so: not searched, since LD_LIBRARY_PATH holds", errors)
-                self.assertIn(SEVERAL_SETTINGS, errors)
-                self.xserver.key(box, "Return")
-                self.assertEqual(program.wait(), 1)
-                self.assertEqual(program.calls(), [], "the planted copy announced itself")
+                self.assert_refused(*self.start_with_settings(*settings), SEVERAL_SETTINGS)
 
     def test_two_absolute_settings_load_the_library_where_the_loader_looks(self):
-        program, window = self.start_with_settings("/opt/x", "SIM")
-        self.xserver.click(window, *BUTTON_CENTRE)
-        wait_until(lambda: any(c["call"] == "SetDataBit" for c in program.calls()),
-                   what="the first tick")
-        self.assertEqual(program.loaded_libraries(), [os.path.join(SIM_DIR, "librakjov.so")])
-        self.xserver.close_window(window)
-        self.assertEqual(program.wait(), 0, program.errors())
+        self.assert_loads_the_simulator(*self.start_with_settings("/opt/x", "SIM"))
 
         # The loader reads the last: the error says that there were two.
         program, window = self.start_with_settings("SIM", "/opt/x")
@@ -129,7 +119,6 @@ class LibrarySearchTest(XSessionTest):
         self.assertIn(SEVERAL_SETTINGS, program.errors())
         self.xserver.key(box, "Return")
         self.assertEqual(program.wait(), 1)
-
 
 if __name__ == "__main__":
     unittest.main()
