@@ -29,38 +29,38 @@ const DynamicLibrary& library() {
     return *loadedLibrary;
 }
 
-template <typename Fn> Fn entry(Entry which) {
-    const auto index = static_cast<std::size_t>(which);
-    void*& address = entryAddresses[index];
+// Entry point E, looked up at its first call, with the table's type.
+template <Entry E> EntryFn<E> entry() {
+    void*& address = entryAddresses[static_cast<std::size_t>(E)];
     if (!address) {
         // The names are string literals, so each view ends in a NUL.
-        address = library().symbol(EntryNames[index].data());
+        address = library().symbol(entryName(E).data());
     }
-    return reinterpret_cast<Fn>(address);
+    return reinterpret_cast<EntryFn<E>>(address);
 }
 
 } // namespace
 
 std::int32_t DeviceLibrary::InitJovLibraries() {
-    return entry<InitJovLibrariesFn>(Entry::InitJovLibraries)();
+    return entry<Entry::InitJovLibraries>()();
 }
 
 std::int32_t DeviceLibrary::OpenFirstJovDevice(DeviceRef& ref) {
-    return entry<OpenFirstJovDeviceFn>(Entry::OpenFirstJovDevice)(&ref);
+    return entry<Entry::OpenFirstJovDevice>()(&ref);
 }
 
 std::int32_t DeviceLibrary::SetISink(DeviceRef& ref, std::uint8_t port, std::uint8_t bit,
                                      std::uint8_t level) {
-    return entry<SetISinkFn>(Entry::SetISink)(&ref, port, bit, level);
+    return entry<Entry::SetISink>()(&ref, port, bit, level);
 }
 
 std::int32_t DeviceLibrary::SetDataBit(DeviceRef& ref, std::uint8_t port, std::uint8_t bit,
                                        std::int16_t value) {
-    return entry<SetDataBitFn>(Entry::SetDataBit)(&ref, port, bit, value);
+    return entry<Entry::SetDataBit>()(&ref, port, bit, value);
 }
 
 std::int32_t DeviceLibrary::CloseJovDevice(DeviceRef& ref) {
-    return entry<CloseJovDeviceFn>(Entry::CloseJovDevice)(&ref);
+    return entry<Entry::CloseJovDevice>()(&ref);
 }
 
 const char* DeviceLibrary::fileName() {

@@ -6,9 +6,11 @@
 #include "device/LoaderSearch.h"
 #endif
 
-#include <cstdlib>
+#include <string_view>
+#include <vector>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace device {
 
@@ -20,13 +22,24 @@ std::string loaderReason() {
 }
 
 #if defined(__linux__)
-std::string joined(const std::vector<std::string>& items, const char* separator,
-                   const char* quote = "") {
+template <typename Item>
+std::string joined(const std::vector<Item>& items, const char* separator, const char* quote = "") {
     std::string list;
-    for (const std::string& item : items) {
-        list += (list.empty() ? "" : separator) + (quote + item) + quote;
+    for (const Item& item : items) {
+        list.append(list.empty() ? "" : separator).append(quote).append(item).append(quote);
     }
     return list;
+}
+
+// An environment may hold LD_LIBRARY_PATH more than once, which the error
+// names: which one a loader reads is its own choice.
+std::string severalSettings(const std::vector<std::string_view>& settings) {
+    if (settings.size() < 2) {
+        return {};
+    }
+    return "; the environment holds LD_LIBRARY_PATH " + std::to_string(settings.size()) +
+           " times (" + joined(settings, ", ", "\"") +
+           "), every one checked: getenv reads the first, the loader the last; set it once";
 }
 #endif
 
@@ -35,20 +48,25 @@ std::string joined(const std::vector<std::string>& items, const char* separator,
 // A bare file name makes dlopen search LD_LIBRARY_PATH, the loader cache and
 // the system folders. The loader takes an empty or relative entry of
 // LD_LIBRARY_PATH as a folder under the current directory, so the search is
-// refused before anything is loaded while one is there.
+// refused before anything is loaded while one is there, in any of the
+// settings that the environment holds.
 DynamicLibrary DynamicLibrary::load(const char* fileName) {
     const std::string failure = "cannot load device library " + std::string(fileName) + ": ";
 #if defined(__linux__)
-    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-    if (libraryPath) {
-        if (const auto relative = loadersearch::relativeEntries(libraryPath); !relative.empty()) {
-            throw DeviceLibraryError(
-                failure + "not searched, since LD_LIBRARY_PATH holds " +
-                (relative.size() == 1 ? "the entry " : "the entries ") +
-                joined(relative, ", ", "\"") +
-                ", which the loader takes relative to the current directory (an empty entry "
-                "is the current directory itself); keep only absolute folders in it");
+    const auto settings = loadersearch::libraryPathSettings(environ);
+    std::vector<std::string> relative;
+    for (const std::string_view setting : settings) {
+        for (std::string& entry : loadersearch::relativeEntries(setting)) {
+            relative.push_back(std::move(entry));
         }
+    }
+    if (!relative.empty()) {
+        throw DeviceLibraryError(
+            failure + "not searched, since LD_LIBRARY_PATH holds " +
+            (relative.size() == 1 ? "the entry " : "the entries ") + joined(relative, ", ", "\"") +
+            ", which the loader takes relative to the current directory (an empty entry is the "
+            "current directory itself); keep only absolute folders in it" +
+            severalSettings(settings));
     }
 #endif
     dlerror();
@@ -56,10 +74,13 @@ DynamicLibrary DynamicLibrary::load(const char* fileName) {
     if (!handle) {
         std::string message = failure + loaderReason();
 #if defined(__linux__)
+        // glibc's loader reads the last setting.
+        const std::string_view libraryPath = settings.empty() ? "" : settings.back();
         if (const auto passedOver = loadersearch::passedOverFiles(fileName, libraryPath);
             !passedOver.empty()) {
             message += "; the loader passed over " + joined(passedOver, "; ");
         }
+        message += severalSettings(settings);
 #endif
         throw DeviceLibraryError(message);
     }

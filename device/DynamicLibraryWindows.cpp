@@ -1,10 +1,13 @@
 #include "device/DynamicLibrary.h"
 
 #include "device/DeviceLibraryError.h"
+#include "device/DllSearch.h"
 
 #include <windows.h>
 
+#include <cctype>
 #include <string>
+#include <string_view>
 
 namespace device {
 
@@ -19,41 +22,76 @@ std::wstring widen(const char* text) {
     return wide;
 }
 
-// The system's own words for the last error, as UTF-8.
-std::string systemReason() {
-    const DWORD code = GetLastError();
+std::string narrow(std::wstring_view wide) {
+    const int length = static_cast<int>(wide.size());
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
+    }
+    return text;
+}
+
+// A system message's inserts (%1 to %99, each with an optional !format!)
+// all filled with subject: FormatMessage is never given arguments, since a
+// message may name more inserts than any caller knows of, but the loader's
+// messages name the file they are about.
+std::string filled(std::string_view message, std::string_view subject) {
+    std::string text;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const auto isDigit = [&message](std::size_t at) {
+            return at < message.size() && std::isdigit(static_cast<unsigned char>(message[at]));
+        };
+        if (message[i] != '%' || !isDigit(i + 1) || message[i + 1] == '0') {
+            text += message[i];
+            continue;
+        }
+        i += isDigit(i + 2) ? 2U : 1U;
+        if (i + 1 < message.size() && message[i + 1] == '!') {
+            const std::size_t end = message.find('!', i + 2);
+            i = end == std::string_view::npos ? i : end;
+        }
+        text += subject;
+    }
+    return text;
+}
+
+// The system's own words for an error, as UTF-8, with its inserts filled.
+std::string systemReason(DWORD code, std::string_view subject) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string reason;
-    if (length > 0 && buffer) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr,
-                                             0, nullptr, nullptr);
-        reason.resize(static_cast<std::size_t>(size));
-        WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), reason.data(), size,
-                            nullptr, nullptr);
-        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                                   reason.back() == ' ' || reason.back() == '.')) {
-            reason.pop_back();
-        }
-    }
+    std::string reason = length > 0 && buffer ? narrow({buffer, length}) : std::string();
     LocalFree(buffer);
-    return reason + " (error " + std::to_string(code) + ")";
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+        reason.pop_back();
+    }
+    return filled(reason, subject) + " (error " + std::to_string(code) + ")";
 }
 
 } // namespace
 
 // The safe default search: the application's folder, folders added with
-// AddDllDirectory and System32, never the current directory.
+// AddDllDirectory and System32, never the current directory. The error names
+// every file found there up to the one the loader stopped at, with what its
+// header says, since the loader's own words name none.
 DynamicLibrary DynamicLibrary::load(const char* fileName) {
-    HMODULE handle =
-        LoadLibraryExW(widen(fileName).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    const std::wstring wideName = widen(fileName);
+    HMODULE handle = LoadLibraryExW(wideName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!handle) {
-        throw DeviceLibraryError("cannot load device library " + std::string(fileName) + ": " +
-                                 systemReason());
+        const DWORD code = GetLastError();
+        std::string message = "cannot load device library " + std::string(fileName) + ": " +
+                              systemReason(code, fileName);
+        for (const dllsearch::FoundFile& file : dllsearch::foundFiles(wideName)) {
+            message += "; found " + narrow(file.path.native()) +
+                       (file.defect.empty() ? "" : ", " + file.defect);
+        }
+        throw DeviceLibraryError(message);
     }
-    return {reinterpret_cast<void*>(handle), fileName};
+    return {reinterpret_cast<void*>(handle), narrow(dllsearch::modulePath(handle).native())};
 }
 
 void* DynamicLibrary::symbol(const char* name) const {
@@ -61,7 +99,7 @@ void* DynamicLibrary::symbol(const char* name) const {
     if (!address) {
         throw DeviceLibraryError("entry point " + std::string(name) +
                                  " not found in device library " + fileName_ + ": " +
-                                 systemReason());
+                                 systemReason(GetLastError(), name));
     }
     return reinterpret_cast<void*>(address);
 }

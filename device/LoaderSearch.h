@@ -12,6 +12,12 @@ namespace device {
 // it passed over, so these fill them in.
 namespace loadersearch {
 
+// Every LD_LIBRARY_PATH value that an environment (as execve takes it: "NAME=
+// value" strings up to a null pointer) holds, in its order. execve lets an
+// environment hold a name more than once: getenv reads the first, glibc's
+// loader the last; other loaders differ.
+std::vector<std::string_view> libraryPathSettings(const char* const* environment);
+
 // The entries of an LD_LIBRARY_PATH value (split at ':' and ';', as the
 // loader splits it) that are not absolute paths ("$ORIGIN" counts as one).
 // The loader resolves these against the current directory, an empty entry
@@ -23,7 +29,8 @@ std::vector<std::string> relativeEntries(std::string_view libraryPath);
 // cannot be loaded into this process, each as "<path>: <reason>": another ELF
 // class, byte order or machine, or not readable. In the loader's order, up to
 // the first file it takes or stops at.
-std::vector<std::string> passedOverFiles(const std::string& fileName, const char* libraryPath);
+// libraryPath is the value that the loader reads, empty for none.
+std::vector<std::string> passedOverFiles(const std::string& fileName, std::string_view libraryPath);
 
 } // namespace loadersearch
 

@@ -180,6 +180,19 @@ bool isAbsolute(std::string_view entry) {
 
 } // namespace
 
+// A string without '=' is no setting; the loader passes over it too.
+std::vector<std::string_view> libraryPathSettings(const char* const* environment) {
+    constexpr std::string_view Prefix = "LD_LIBRARY_PATH=";
+    std::vector<std::string_view> settings;
+    for (; *environment; ++environment) {
+        const std::string_view setting(*environment);
+        if (setting.substr(0, Prefix.size()) == Prefix) {
+            settings.push_back(setting.substr(Prefix.size()));
+        }
+    }
+    return settings;
+}
+
 // The loader ignores an empty LD_LIBRARY_PATH as a whole.
 std::vector<std::string> relativeEntries(std::string_view libraryPath) {
     std::vector<std::string> relative;
@@ -195,9 +208,10 @@ std::vector<std::string> relativeEntries(std::string_view libraryPath) {
 }
 
 // In the loader's order, up to the first file that it takes or stops at.
-std::vector<std::string> passedOverFiles(const std::string& fileName, const char* libraryPath) {
+std::vector<std::string> passedOverFiles(const std::string& fileName,
+                                         std::string_view libraryPath) {
     std::vector<std::string> candidates;
-    if (libraryPath && *libraryPath) {
+    if (!libraryPath.empty()) {
         for (const std::string& entry : splitEntries(libraryPath)) {
             candidates.push_back(entry + "/" + fileName);
         }

@@ -1,5 +1,6 @@
 // The five entry points of the simulated device library, with the maker's
-// names, argument kinds and calling convention.
+// names, argument kinds and calling convention. Each ends with a check that
+// its name and type are those of the binding's table (device/EntryPoints.h).
 
 #include "device/EntryPoints.h"
 #include "sim/CallTrace.h"
@@ -88,11 +89,14 @@ std::int32_t finish(CallTrace::Line& line, SimResult result) {
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL InitJovLibraries() {
     CallTrace::Line line("InitJovLibraries");
     return finish(line, devices.init(attachedDeviceCount()));
+    static_assert(device::isExportOf<device::Entry::InitJovLibraries>(__func__, &InitJovLibraries));
 }
 
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL OpenFirstJovDevice(DeviceRef* ref) {
     CallTrace::Line line("OpenFirstJovDevice", ref);
     return finish(line, devices.openFirst(ref));
+    static_assert(
+        device::isExportOf<device::Entry::OpenFirstJovDevice>(__func__, &OpenFirstJovDevice));
 }
 
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL SetISink(DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
@@ -100,6 +104,7 @@ RAKJOV_EXPORT std::int32_t RAKJOV_CALL SetISink(DeviceRef* ref, std::uint8_t por
     CallTrace::Line line("SetISink", ref);
     line.arg("port", port).arg("bit", bit).arg("level", level);
     return finish(line, devices.setISink(ref, port, bit, level));
+    static_assert(device::isExportOf<device::Entry::SetISink>(__func__, &SetISink));
 }
 
 // Left out of one test build, to stand for a library that lacks an entry point.
@@ -109,17 +114,12 @@ RAKJOV_EXPORT std::int32_t RAKJOV_CALL SetDataBit(DeviceRef* ref, std::uint8_t p
     CallTrace::Line line("SetDataBit", ref);
     line.arg("port", port).arg("bit", bit).arg("value", value);
     return finish(line, devices.setDataBit(ref, port, bit, value));
+    static_assert(device::isExportOf<device::Entry::SetDataBit>(__func__, &SetDataBit));
 }
-static_assert(std::is_same_v<decltype(&SetDataBit), device::SetDataBitFn>);
 #endif
 
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL CloseJovDevice(DeviceRef* ref) {
     CallTrace::Line line("CloseJovDevice", ref);
     return finish(line, devices.close(ref));
+    static_assert(device::isExportOf<device::Entry::CloseJovDevice>(__func__, &CloseJovDevice));
 }
-
-// The exports have exactly the types that the program's binding calls through.
-static_assert(std::is_same_v<decltype(&InitJovLibraries), device::InitJovLibrariesFn>);
-static_assert(std::is_same_v<decltype(&OpenFirstJovDevice), device::OpenFirstJovDeviceFn>);
-static_assert(std::is_same_v<decltype(&SetISink), device::SetISinkFn>);
-static_assert(std::is_same_v<decltype(&CloseJovDevice), device::CloseJovDeviceFn>);

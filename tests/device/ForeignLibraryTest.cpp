@@ -46,21 +46,19 @@ protected:
         writeAltered(classFile, EI_CLASS, std::string(1, ELFCLASS32));
         // e_machine, little-endian: AArch64.
         writeAltered(machineFile, EI_NIDENT + 2, std::string{char(EM_AARCH64), 0});
+        // Where the loader looks first: valgrind adds a folder of its own
+        // behind them.
+        const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+        ASSERT_NE(libraryPath, nullptr);
+        const std::string folders =
+            classFile.parent_path().string() + ":" + machineFile.parent_path().string();
+        ASSERT_EQ(std::string(libraryPath).substr(0, folders.size()), folders);
     }
 
     const fs::path folder{LEDBLINKER_FOREIGN_DIR};
     const fs::path classFile = folder / "class" / DeviceLibrary::fileName();
     const fs::path machineFile = folder / "machine" / DeviceLibrary::fileName();
 };
-
-TEST_F(ForeignLibraryTest, TheFilesAreWhereTheLoaderLooks) {
-    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-    ASSERT_NE(libraryPath, nullptr);
-    // First: valgrind adds a folder of its own behind them.
-    const std::string folders =
-        classFile.parent_path().string() + ":" + machineFile.parent_path().string();
-    EXPECT_EQ(std::string(libraryPath).substr(0, folders.size()), folders);
-}
 
 TEST_F(ForeignLibraryTest, TheErrorNamesEachFilePassedOverWithItsReason) {
     try {

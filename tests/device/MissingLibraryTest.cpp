@@ -46,23 +46,26 @@ const EntryCall EntryCalls[] = {
     {"CloseJovDevice", [] { DeviceLibrary::CloseJovDevice(ref); }},
 };
 
-TEST(MissingLibraryTest, ThePlantedCopyIsInTheCurrentDirectory) {
-    EXPECT_TRUE(
-        std::filesystem::exists(std::filesystem::current_path() / DeviceLibrary::fileName()))
-        << "the test would prove nothing without it";
-}
+class MissingLibraryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            std::filesystem::exists(std::filesystem::current_path() / DeviceLibrary::fileName()))
+            << "no planted copy in the current directory: the cases would prove nothing";
+    }
+};
 
 #if defined(_WIN32)
 // The control: the standard search of Windows does load the planted copy, so
 // only the binding's safe search keeps it out.
-TEST(MissingLibraryTest, TheStandardSearchWouldLoadThePlantedCopy) {
+TEST_F(MissingLibraryTest, TheStandardSearchWouldLoadThePlantedCopy) {
     ASSERT_TRUE(testsupport::loadWithStandardSearch(DeviceLibrary::fileName()));
     EXPECT_EQ(testsupport::loadedPath(DeviceLibrary::fileName()),
               (std::filesystem::current_path() / DeviceLibrary::fileName()).string());
 }
 #endif
 
-TEST(MissingLibraryTest, EveryEntryPointRaisesAnErrorNamingTheFileAndTheReason) {
+TEST_F(MissingLibraryTest, EveryEntryPointRaisesAnErrorNamingTheFileAndTheReason) {
     for (const EntryCall& entry : EntryCalls) {
         SCOPED_TRACE(entry.name);
         try {
@@ -78,7 +81,7 @@ TEST(MissingLibraryTest, EveryEntryPointRaisesAnErrorNamingTheFileAndTheReason) 
 
 // The standard search of Windows walks PATH as well: a folder on it is no
 // safer than the current directory.
-TEST(MissingLibraryTest, ACopyInAFolderOnThePathIsNotLoadedEither) {
+TEST_F(MissingLibraryTest, ACopyInAFolderOnThePathIsNotLoadedEither) {
     const char* path = std::getenv("PATH");
     const std::string planted = std::filesystem::current_path().string();
     testsupport::setEnvironment("PATH", (planted + PathSeparator + (path ? path : "")).c_str());
@@ -86,7 +89,7 @@ TEST(MissingLibraryTest, ACopyInAFolderOnThePathIsNotLoadedEither) {
     EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
 }
 
-TEST(MissingLibraryTest, TheErrorIsARuntimeError) {
+TEST_F(MissingLibraryTest, TheErrorIsARuntimeError) {
     EXPECT_THROW(DeviceLibrary::CloseJovDevice(ref), std::runtime_error);
 }
 

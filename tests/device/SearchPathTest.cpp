@@ -11,13 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 using device::DeviceLibrary;
 using device::DeviceLibraryError;
+using device::loadersearch::libraryPathSettings;
 using device::loadersearch::relativeEntries;
+using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 
@@ -47,23 +50,43 @@ const EntriesCase EntriesCases[] = {
     {"$ORIGIN/../lib:${ORIGIN}", {}},
 };
 
-TEST(SearchPathTest, EntriesTheLoaderTakesRelativeToTheCurrentDirectory) {
+TEST(LoaderSearchTest, EntriesTheLoaderTakesRelativeToTheCurrentDirectory) {
     for (const EntriesCase& c : EntriesCases) {
         EXPECT_THAT(relativeEntries(c.libraryPath), ElementsAreArray(c.relative))
             << '"' << c.libraryPath << '"';
     }
 }
 
-TEST(SearchPathTest, ThePlantedCopyIsInTheCurrentDirectory) {
-    EXPECT_TRUE(
-        std::filesystem::exists(std::filesystem::current_path() / DeviceLibrary::fileName()))
-        << "the test would prove nothing without it";
-    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-    ASSERT_NE(libraryPath, nullptr);
-    EXPECT_THAT(relativeEntries(libraryPath), ElementsAreArray({""}));
+// execve takes any strings as the environment, the same name more than once
+// included; the loader takes only "NAME=value" strings of the exact name.
+TEST(LoaderSearchTest, EverySettingOfTheEnvironmentInItsOrder) {
+    const char* const environment[] = {
+        "HOME=/root",      "LD_LIBRARY_PATH=/opt/sim", "LD_LIBRARY_PATHS=/a", "XLD_LIBRARY_PATH=/b",
+        "LD_LIBRARY_PATH", "LD_LIBRARY_PATH=",         "LD_LIBRARY_PATH=a:b", nullptr,
+    };
+    EXPECT_THAT(libraryPathSettings(environment), ElementsAre("/opt/sim", "", "a:b"));
+    const char* const none[] = {"PATH=/bin", nullptr};
+    EXPECT_THAT(libraryPathSettings(none), testing::IsEmpty());
 }
 
-TEST(SearchPathTest, TheErrorNamesTheSettingAndTheEntryAndNothingIsLoaded) {
+// Without a copy where each entry leads, the cases would prove nothing.
+class SearchPathTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            std::filesystem::exists(std::filesystem::current_path() / DeviceLibrary::fileName()))
+            << "no planted copy in the current directory";
+        const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+        ASSERT_NE(libraryPath, nullptr);
+        ASSERT_THAT(relativeEntries(libraryPath), ElementsAreArray({""})) << libraryPath;
+        const std::string absolute(libraryPath, std::strcspn(libraryPath, ":"));
+        ASSERT_TRUE(
+            std::filesystem::exists(std::filesystem::path(absolute) / DeviceLibrary::fileName()))
+            << "no simulator behind the absolute entry " << absolute;
+    }
+};
+
+TEST_F(SearchPathTest, TheErrorNamesTheSettingAndTheEntryAndNothingIsLoaded) {
     device::DeviceRef ref;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {

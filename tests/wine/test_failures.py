@@ -3,15 +3,38 @@ or no device is attached."""
 
 import os
 import shutil
+import struct
 import tempfile
 import time
 import unittest
 
-from winesession import (LIBRARY, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, WineSessionTest,
-                         windows_path)
+from winesession import (LIBRARY, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, WINEARCH,
+                         WineSessionTest, windows_path)
 from xsession import BUTTON_CENTRE, START_CALLS, signature, split_run, wait_until
 
 ERROR_LINE = "ledblinker: run-time error: "
+
+
+
+def simulator_for(machine):
+    """The simulator with the machine field of its PE header changed: what the
+    loader reads before it refuses a DLL of another architecture."""
+    with open(os.path.join(SIM_DIR, LIBRARY), "rb") as f:
+        content = bytearray(f.read())
+    pe_header, = struct.unpack_from("<I", content, 0x3c)
+    assert content[pe_header:pe_header + 4] == b"PE\0\0"
+    struct.pack_into("<H", content, pe_header + 4, machine)
+    return bytes(content)
+
+
+# A rakjov.dll that the loader cannot take, and what the error says it is.
+NOT_LOADABLE = [
+    ("the other architecture", simulator_for(0x8664), "a 64-bit DLL; this is the 32-bit program")
+    if WINEARCH == "win32" else
+    ("the other architecture", simulator_for(0x14c), "a 32-bit DLL; this is the 64-bit program"),
+    ("an empty file", b"", "empty, not a DLL"),
+    ("a text file", b"the maker's library goes here\r\n", "not a DLL (no PE header)"),
+]
 
 
 class FailureTest(WineSessionTest):
@@ -54,6 +77,29 @@ class FailureTest(WineSessionTest):
         self.xserver.key(box, "Return")
         self.assertEqual(program.wait(), 1)
         self.assertEqual(program.calls(), [])
+
+    def test_a_library_the_loader_cannot_take_is_named_with_what_it_is(self):
+        for name, content, what in NOT_LOADABLE:
+            with self.subTest(name):
+                folder = tempfile.mkdtemp(prefix="ledblinker-foreign-")
+                self.addCleanup(shutil.rmtree, folder, True)
+                with open(os.path.join(folder, LIBRARY), "wb") as f:
+                    f.write(content)
+                program, window = self.start_program(library_dir=folder)
+                self.xserver.click(window, *BUTTON_CENTRE)
+                box = self.wait_for_box(program, window)
+                wait_until(lambda: ERROR_LINE in program.errors(), 10, what="the error line")
+                self.assert_one_report(program, what)
+                # Wine's trace of the box doubles each backslash.
+                box_text = program.message_boxes()[0].replace("\\\\", "\\")
+                found = windows_path(os.path.join(program.program_dir, LIBRARY))
+                for text in (program.errors(), box_text):
+                    self.assertIn(f"; found {found}, {what}", text)
+                    self.assertIn("(error 193)", text)
+                    self.assertNotIn("%", text, "an insert left unfilled")
+                self.xserver.key(box, "Return")
+                self.assertEqual(program.wait(), 1)
+                self.assertEqual(program.calls(), [])
 
     def test_missing_entry_point_reports_at_the_first_tick(self):
         program, window = self.start_program(library_dir=SIM_WITHOUT_SETDATABIT_DIR)
