@@ -1,4 +1,4 @@
-#include "sim/TraceFile.h"
+#include "trace/TraceFile.h"
 
 #include <array>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace sim {
+namespace trace {
 
 namespace {
 
@@ -100,4 +100,4 @@ void reportError(std::string_view text) {
     writeWithoutSignals(STDERR_FILENO, text.data(), text.size());
 }
 
-} // namespace sim
+} // namespace trace

@@ -1,4 +1,4 @@
-#include "sim/TraceFile.h"
+#include "trace/TraceFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
-namespace sim {
+namespace trace {
 
 TraceFile::~TraceFile() {
     if (fd_ >= 0) {
@@ -37,4 +37,4 @@ void reportError(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-} // namespace sim
+} // namespace trace

@@ -1,11 +1,11 @@
-#include "sim/TraceFile.h"
+#include "trace/TraceFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-namespace sim {
+namespace trace {
 
 const char* TraceFile::write(std::string_view line) {
     // A part line left behind is ended first, in the same write.
@@ -32,4 +32,4 @@ const char* TraceFile::write(std::string_view line) {
     return nullptr;
 }
 
-} // namespace sim
+} // namespace trace

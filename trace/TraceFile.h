@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace sim {
+namespace trace {
 
 // The file that the call trace goes to, written a whole line at a time. The
 // library lives inside someone else's program, so nothing here may block it or
@@ -37,4 +37,4 @@ private:
 // The library's own reports, on standard error, with no signal either.
 void reportError(std::string_view text);
 
-} // namespace sim
+} // namespace trace

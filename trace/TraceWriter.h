@@ -1,8 +1,9 @@
 #pragma once
 
 #include "device/DeviceRef.h"
-#include "sim/SimResult.h"
-#include "sim/TraceFile.h"
+#include "device/EntryPoints.h"
+#include "trace/TraceFile.h"
+#include "trace/TraceFormat.h"
 
 #include <array>
 #include <cstddef>
@@ -10,28 +11,27 @@
 #include <string>
 #include <string_view>
 
-namespace sim {
+namespace trace {
 
-// The call trace: one JSON object per call, one per line, appended to the file
-// that RAKJOV_SIM_TRACE names before the call returns. Without the variable
-// nothing is written. A file that cannot be opened or written is reported once
-// on standard error and the calls go on: it is opened again at the next call,
-// and the lines it missed are counted; when writing works again the trace
-// first gets {"t_ns":<ns>,"lost_lines":<N>}, with the time of the call that
-// follows.
-class CallTrace {
+// The simulator's call trace: one JSON object per call, one per line, appended
+// to a file before the call returns. Without a file nothing is written. A file
+// that cannot be opened or written is reported once on standard error and the
+// calls go on: it is opened again at the next call, and the lines it missed
+// are counted; when writing works again the trace first gets
+// {"t_ns":<ns>,"lost_lines":<N>}, with the time of the call that follows.
+class TraceWriter {
 public:
     // One call's line, begun at the call's entry so that its time and the
     // reference's contents are those the caller passed. Built in place, with
     // no allocation: the blink path makes six of these every tick.
     class Line {
     public:
-        Line(const char* call, const device::DeviceRef* ref);
-        explicit Line(const char* call);
+        Line(device::Entry call, const device::DeviceRef* ref);
+        explicit Line(device::Entry call);
         // The count of the lines lost before a call's line.
         static Line lostLines(std::int64_t tNs, unsigned long long count);
-        Line& arg(const char* name, long value);
-        void finish(SimResult result);
+        Line& arg(std::string_view key, long value);
+        void finish(Result result);
         std::int64_t tNs() const { return tNs_; }
         std::string_view text() const { return {text_.data(), length_}; }
 
@@ -39,17 +39,20 @@ public:
         explicit Line(std::int64_t tNs);
         void append(std::string_view part);
         void append(long long value);
+        // ,"key":
+        void appendKey(std::string_view key);
 
         std::int64_t tNs_;
         std::array<char, 256> text_{};
         std::size_t length_ = 0;
     };
 
-    void record(Line& line, SimResult result);
+    // Writes to the file at path; to none when path is empty.
+    explicit TraceWriter(std::string path);
+
+    void record(Line& line, Result result);
 
 private:
-    // Whether RAKJOV_SIM_TRACE names a file.
-    bool traced();
     // Whether the file is open, opening it if need be.
     bool open();
     bool write(const Line& line);
@@ -57,9 +60,8 @@ private:
 
     TraceFile file_;
     std::string path_;
-    bool pathRead_ = false;
     bool reported_ = false;
     unsigned long long lost_ = 0;
 };
 
-} // namespace sim
+} // namespace trace
