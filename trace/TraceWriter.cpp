@@ -95,17 +95,25 @@ void TraceWriter::Line::appendKey(std::string_view key) {
 
 TraceWriter::TraceWriter(std::string path) : path_(std::move(path)) {}
 
+// A count goes out in the same write as the call that ends its gap: never on
+// its own for a gap that goes on, nor apart from its call.
 void TraceWriter::record(Line& line, Result result) {
     if (path_.empty()) {
         return;
     }
     line.finish(result);
-    const bool ready = open() && (lost_ == 0 || write(Line::lostLines(line.tNs(), lost_)));
-    if (ready) {
-        lost_ = 0;
-    }
-    if (!ready || !write(line)) {
+    if (!open()) {
         ++lost_;
+        return;
+    }
+    const char* error = lost_ == 0
+                            ? file_.write({line.text()})
+                            : file_.write({Line::lostLines(line.tNs(), lost_).text(), line.text()});
+    if (error) {
+        reportOnce("cannot write trace file " + path_ + ": " + error);
+        ++lost_;
+    } else {
+        lost_ = 0;
     }
 }
 
@@ -117,14 +125,6 @@ bool TraceWriter::open() {
         }
     }
     return true;
-}
-
-bool TraceWriter::write(const Line& line) {
-    const char* error = file_.write(line.text());
-    if (error) {
-        reportOnce("cannot write trace file " + path_ + ": " + error);
-    }
-    return !error;
 }
 
 void TraceWriter::reportOnce(const std::string& what) {

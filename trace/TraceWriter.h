@@ -19,6 +19,8 @@ namespace trace {
 // calls go on: it is opened again at the next call, and the lines it missed
 // are counted; when writing works again the trace first gets
 // {"t_ns":<ns>,"lost_lines":<N>}, with the time of the call that follows.
+// Writers in other programs may share the file: each line goes out whole
+// between theirs, and each counts its own lost lines.
 class TraceWriter {
 public:
     // One call's line, begun at the call's entry so that its time and the
@@ -55,7 +57,6 @@ public:
 private:
     // Whether the file is open, opening it if need be.
     bool open();
-    bool write(const Line& line);
     void reportOnce(const std::string& what);
 
     TraceFile file_;
