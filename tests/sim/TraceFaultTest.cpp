@@ -399,6 +399,41 @@ TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
     EXPECT_EQ(got[2].call, "CloseJovDevice");
 }
 
+// Room for a count but not for the call after it: the count is not written
+// alone, so that the gap, once over, has one count and it comes with the call
+// that ends it.
+TEST_F(TraceFaultTest, OneGapGetsOneCountWrittenWithTheCallThatEndsIt) {
+    const fs::path trace = at("trace");
+    const int status = inChild(trace, [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlim_t unlimited = limit.rlim_cur;
+        const auto limitAt = [&](rlim_t room) {
+            limit.rlim_cur = static_cast<rlim_t>(fs::file_size(trace)) + room;
+            require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
+        };
+        limitAt(1);
+        DeviceRef ref;
+        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
+        require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
+        limitAt(60); // a count's line is about 40 bytes, a call's over 100
+        require(DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0, CallFailed);
+        require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
+        limit.rlim_cur = unlimited;
+        require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
+        require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
+    const std::vector<TraceCall> got = readTrace(trace);
+    ASSERT_EQ(got.size(), 3U) << slurp(trace);
+    EXPECT_EQ(got[0].call, "InitJovLibraries");
+    EXPECT_TRUE(got[1].isLostLines());
+    EXPECT_EQ(got[1].lostLines, 4);
+    EXPECT_EQ(got[2].call, "CloseJovDevice");
+}
+
 // A terminal that nobody reads takes part of a line once its buffer is full,
 // and what it took cannot be taken back: the next line that goes out begins
 // on a line of its own, so that only the torn part is a bad line.
