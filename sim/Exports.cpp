@@ -24,7 +24,7 @@
 
 using device::DeviceRef;
 using device::Entry;
-using sim::SimResult;
+using trace::Result;
 using trace::TraceWriter;
 namespace key = trace::key;
 
@@ -88,7 +88,7 @@ TraceWriter& callTrace() {
 
 // The trace line goes out as the call returns, after its delay; its time is
 // the call's entry.
-std::int32_t finish(TraceWriter::Line& line, SimResult result) {
+std::int32_t finish(TraceWriter::Line& line, Result result) {
     takeTheCallsTime();
     callTrace().record(line, result);
     return static_cast<std::int32_t>(result);

@@ -1,7 +1,7 @@
 #include "sim/panel/PortCard.h"
 
-#include "sim/SimulatedDevices.h"
 #include "sim/panel/PortCardAccessible.h"
+#include "trace/TraceFormat.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -175,7 +175,7 @@ void PortCard::measure() {
     for (const Line& line : lines_) {
         cellWidth_ = std::max(cellWidth_, bold.horizontalAdvance(line.name));
     }
-    for (int level = 0; level <= sim::SimulatedDevices::MaxSinkLevel; ++level) {
+    for (int level = 0; level <= trace::MaxSinkLevel; ++level) {
         cellWidth_ = std::max(cellWidth_, sink.horizontalAdvance(tr("sink %1").arg(level)));
     }
     nameHeight_ = bold.height();
