@@ -370,8 +370,22 @@ TEST_F(TraceFaultTest, AFullPipeBlocksNothingAndTheLostLinesAreCounted) {
 // A file that takes only part of a line (the file size limit here, a full
 // disk alike): the part is taken back, the calls made meanwhile are counted,
 // and when writing works again the count comes first and every line is whole.
-// The program ignores SIGXFSZ, as programs that handle full files do.
-TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
+// A file with room for a count but not for the call after it gets no count on
+// its own: the gap, once over, has one count, written with the call that ends
+// it. The program ignores SIGXFSZ, as programs that handle full files do.
+struct RoomCase {
+    const char* name;
+    std::vector<rlim_t> rooms; // bytes left in the file at each call
+};
+
+void PrintTo(const RoomCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TraceRoomTest : public TraceFaultTest, public testing::WithParamInterface<RoomCase> {};
+
+TEST_P(TraceRoomTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
+    const std::vector<rlim_t>& rooms = GetParam().rooms;
     const fs::path trace = at("trace");
     const int status = inChild(trace, [&] {
         signal(SIGXFSZ, SIG_IGN);
@@ -379,12 +393,14 @@ TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlim_t unlimited = limit.rlim_cur;
-        limit.rlim_cur = static_cast<rlim_t>(fs::file_size(trace)) + 20;
-        require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
         DeviceRef ref;
-        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
-        require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
-        require(DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0, CallFailed);
+        for (std::size_t k = 0; k < rooms.size(); ++k) {
+            limit.rlim_cur = static_cast<rlim_t>(fs::file_size(trace)) + rooms[k];
+            require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
+            require((k == 0 ? DeviceLibrary::OpenFirstJovDevice(ref)
+                            : DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0)) == 0,
+                    CallFailed);
+        }
         limit.rlim_cur = unlimited;
         require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
         require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
@@ -395,44 +411,15 @@ TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
     ASSERT_EQ(got.size(), 3U) << slurp(trace);
     EXPECT_EQ(got[0].call, "InitJovLibraries");
     EXPECT_TRUE(got[1].isLostLines());
-    EXPECT_EQ(got[1].lostLines, 3);
+    EXPECT_EQ(got[1].lostLines, static_cast<std::int64_t>(rooms.size()));
     EXPECT_EQ(got[2].call, "CloseJovDevice");
 }
 
-// Room for a count but not for the call after it: the count is not written
-// alone, so that the gap, once over, has one count and it comes with the call
-// that ends it.
-TEST_F(TraceFaultTest, OneGapGetsOneCountWrittenWithTheCallThatEndsIt) {
-    const fs::path trace = at("trace");
-    const int status = inChild(trace, [&] {
-        signal(SIGXFSZ, SIG_IGN);
-        require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        const rlim_t unlimited = limit.rlim_cur;
-        const auto limitAt = [&](rlim_t room) {
-            limit.rlim_cur = static_cast<rlim_t>(fs::file_size(trace)) + room;
-            require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
-        };
-        limitAt(1);
-        DeviceRef ref;
-        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
-        require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
-        limitAt(60); // a count's line is about 40 bytes, a call's over 100
-        require(DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0, CallFailed);
-        require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
-        limit.rlim_cur = unlimited;
-        require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
-        require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
-    });
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
-    const std::vector<TraceCall> got = readTrace(trace);
-    ASSERT_EQ(got.size(), 3U) << slurp(trace);
-    EXPECT_EQ(got[0].call, "InitJovLibraries");
-    EXPECT_TRUE(got[1].isLostLines());
-    EXPECT_EQ(got[1].lostLines, 4);
-    EXPECT_EQ(got[2].call, "CloseJovDevice");
-}
+// A count's line is about 40 bytes, a call's over 100.
+INSTANTIATE_TEST_SUITE_P(Rooms, TraceRoomTest,
+                         testing::Values(RoomCase{"RoomForPartOfALine", {20, 20, 20}},
+                                         RoomCase{"RoomForACountAlone", {1, 1, 60, 60}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A terminal that nobody reads takes part of a line once its buffer is full,
 // and what it took cannot be taken back: the next line that goes out begins
