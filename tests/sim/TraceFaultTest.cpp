@@ -514,6 +514,8 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
         for (pid_t& writer : writers) {
             writer = fork();
             if (writer == 0) {
+                close(done[0]);
+                close(go[1]);
                 // The last call waits for room, so that it carries the count.
                 blinkMany(Calls, [&, last = false]() mutable {
                     char byte = 0;
