@@ -570,8 +570,9 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
     EXPECT_THAT(torn, testing::IsEmpty()) << "lines torn into each other";
     EXPECT_EQ(countsInARow, 0) << "counts in a row, one of them for no gap";
     ASSERT_GE(got.size(), 2U);
-    EXPECT_GT(tally(got).lost, 0) << "the disk was never full";
-    EXPECT_EQ(tally(got).calls + tally(got).lost, 2 * Calls)
+    const Tally t = tally(got);
+    EXPECT_GT(t.lost, 0) << "the disk was never full";
+    EXPECT_EQ(t.calls + t.lost, 2 * Calls)
         << "every call is either in the trace or counted as lost";
     EXPECT_EQ(got[got.size() - 1].call, "CloseJovDevice");
 }
