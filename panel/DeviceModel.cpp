@@ -1,6 +1,6 @@
 #include "panel/DeviceModel.h"
 
-#include "sim/SimResult.h"
+#include "trace/TraceFormat.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,11 +10,11 @@ namespace panel {
 
 namespace {
 
-constexpr int MaxSinkLevel = sim::SimulatedDevices::MaxSinkLevel;
+constexpr int MaxSinkLevel = trace::MaxSinkLevel;
 // Enough of a bad line to recognise it by.
 constexpr qsizetype BadLineShown = 120;
 
-bool is(int result, sim::SimResult expected) {
+bool is(int result, trace::Result expected) {
     return result == static_cast<int>(expected);
 }
 
@@ -36,10 +36,10 @@ void DeviceModel::feed(QByteArrayView line) {
 
 void DeviceModel::apply(const TraceCall& call) {
     lastCall_ = call;
-    if (call.call == Call::OpenFirstJovDevice && is(call.result, sim::SimResult::NoDevice)) {
+    if (call.call == Call::OpenFirstJovDevice && is(call.result, trace::Result::NoDevice)) {
         state_ = DeviceState::NoDevice;
     }
-    if (!is(call.result, sim::SimResult::Ok)) {
+    if (!is(call.result, trace::Result::Ok)) {
         return;
     }
     switch (call.call) {

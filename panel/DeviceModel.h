@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sim/SimulatedDevices.h"
 #include "sim/panel/TraceCall.h"
+#include "trace/TraceFormat.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,8 +27,8 @@ enum class DeviceState {
 // the last call, and a line that is not a call is counted.
 class DeviceModel {
 public:
-    static constexpr int Ports = sim::SimulatedDevices::Ports;
-    static constexpr int BitsPerPort = sim::SimulatedDevices::BitsPerPort;
+    static constexpr int Ports = trace::Ports;
+    static constexpr int BitsPerPort = trace::BitsPerPort;
     static constexpr std::size_t LineCount = std::size_t{Ports} * std::size_t{BitsPerPort};
 
     struct OutputLine {

@@ -3,9 +3,10 @@
 // its name and type are those of the binding's table (device/EntryPoints.h).
 
 #include "device/EntryPoints.h"
-#include "sim/CallTrace.h"
 #include "sim/SimulatedDevices.h"
-#include "sim/TraceFile.h"
+#include "trace/TraceFile.h"
+#include "trace/TraceFormat.h"
+#include "trace/TraceWriter.h"
 
 #include <charconv>
 #include <chrono>
@@ -23,13 +24,14 @@
 #endif
 
 using device::DeviceRef;
-using sim::CallTrace;
-using sim::SimResult;
+using device::Entry;
+using trace::Result;
+using trace::TraceWriter;
+namespace key = trace::key;
 
 namespace {
 
 sim::SimulatedDevices devices;
-CallTrace trace;
 
 constexpr unsigned long DefaultDeviceCount = 1;
 constexpr unsigned long MaxDeviceCount = 255;
@@ -49,9 +51,9 @@ unsigned long setting(const char* name, const char* what, unsigned long max,
     unsigned long value = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc{} || end != digits.data() + digits.size() || value > max) {
-        sim::reportError("rakjov simulator: " + std::string(name) + "=" + text + " is not " + what +
-                         " from 0 to " + std::to_string(max) + "; using " +
-                         std::to_string(fallback) + "\n");
+        trace::reportError("rakjov simulator: " + std::string(name) + "=" + text + " is not " +
+                           what + " from 0 to " + std::to_string(max) + "; using " +
+                           std::to_string(fallback) + "\n");
         return fallback;
     }
     return value;
@@ -76,24 +78,33 @@ void takeTheCallsTime() {
     }
 }
 
+// RAKJOV_SIM_TRACE: the trace file, read at the first call.
+TraceWriter& callTrace() {
+    static TraceWriter writer([] {
+        const char* path = std::getenv("RAKJOV_SIM_TRACE");
+        return std::string(path ? path : "");
+    }());
+    return writer;
+}
+
 // The trace line goes out as the call returns, after its delay; its time is
 // the call's entry.
-std::int32_t finish(CallTrace::Line& line, SimResult result) {
+std::int32_t finish(TraceWriter::Line& line, Result result) {
     takeTheCallsTime();
-    trace.record(line, result);
+    callTrace().record(line, result);
     return static_cast<std::int32_t>(result);
 }
 
 } // namespace
 
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL InitJovLibraries() {
-    CallTrace::Line line("InitJovLibraries");
+    TraceWriter::Line line(Entry::InitJovLibraries);
     return finish(line, devices.init(attachedDeviceCount()));
     static_assert(device::isExportOf<device::Entry::InitJovLibraries>(__func__, &InitJovLibraries));
 }
 
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL OpenFirstJovDevice(DeviceRef* ref) {
-    CallTrace::Line line("OpenFirstJovDevice", ref);
+    TraceWriter::Line line(Entry::OpenFirstJovDevice, ref);
     return finish(line, devices.openFirst(ref));
     static_assert(
         device::isExportOf<device::Entry::OpenFirstJovDevice>(__func__, &OpenFirstJovDevice));
@@ -101,8 +112,8 @@ RAKJOV_EXPORT std::int32_t RAKJOV_CALL OpenFirstJovDevice(DeviceRef* ref) {
 
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL SetISink(DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
                                                 std::uint8_t level) {
-    CallTrace::Line line("SetISink", ref);
-    line.arg("port", port).arg("bit", bit).arg("level", level);
+    TraceWriter::Line line(Entry::SetISink, ref);
+    line.arg(key::Port, port).arg(key::Bit, bit).arg(key::Level, level);
     return finish(line, devices.setISink(ref, port, bit, level));
     static_assert(device::isExportOf<device::Entry::SetISink>(__func__, &SetISink));
 }
@@ -111,15 +122,15 @@ RAKJOV_EXPORT std::int32_t RAKJOV_CALL SetISink(DeviceRef* ref, std::uint8_t por
 #ifndef RAKJOV_SIM_WITHOUT_SETDATABIT
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL SetDataBit(DeviceRef* ref, std::uint8_t port,
                                                   std::uint8_t bit, std::int16_t value) {
-    CallTrace::Line line("SetDataBit", ref);
-    line.arg("port", port).arg("bit", bit).arg("value", value);
+    TraceWriter::Line line(Entry::SetDataBit, ref);
+    line.arg(key::Port, port).arg(key::Bit, bit).arg(key::Value, value);
     return finish(line, devices.setDataBit(ref, port, bit, value));
     static_assert(device::isExportOf<device::Entry::SetDataBit>(__func__, &SetDataBit));
 }
 #endif
 
 RAKJOV_EXPORT std::int32_t RAKJOV_CALL CloseJovDevice(DeviceRef* ref) {
-    CallTrace::Line line("CloseJovDevice", ref);
+    TraceWriter::Line line(Entry::CloseJovDevice, ref);
     return finish(line, devices.close(ref));
     static_assert(device::isExportOf<device::Entry::CloseJovDevice>(__func__, &CloseJovDevice));
 }

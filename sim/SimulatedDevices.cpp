@@ -4,6 +4,8 @@
 
 namespace sim {
 
+using trace::Result;
+
 namespace {
 
 constexpr std::uint32_t RefMagic = 0x4a4f5652; // "RVOJ"
@@ -26,67 +28,67 @@ void writeHead(device::DeviceRef* ref, RefHead head) {
 
 } // namespace
 
-SimResult SimulatedDevices::init(unsigned deviceCount) {
+Result SimulatedDevices::init(unsigned deviceCount) {
     // A repeated init keeps the devices and their state, as hardware would.
     if (!initialised_) {
         devices_.resize(deviceCount);
         initialised_ = true;
     }
-    return SimResult::Ok;
+    return Result::Ok;
 }
 
-SimResult SimulatedDevices::openFirst(device::DeviceRef* ref) {
+Result SimulatedDevices::openFirst(device::DeviceRef* ref) {
     if (!ref) {
-        return SimResult::NullReference;
+        return Result::NullReference;
     }
     if (!initialised_) {
-        return SimResult::NotInitialised;
+        return Result::NotInitialised;
     }
     if (devices_.empty()) {
-        return SimResult::NoDevice;
+        return Result::NoDevice;
     }
     // Opening an open reference simply opens it again.
     devices_.front().open = true;
     writeHead(ref, {RefMagic, 1});
-    return SimResult::Ok;
+    return Result::Ok;
 }
 
-SimResult SimulatedDevices::setISink(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
-                                     std::uint8_t level) {
-    SimResult result = SimResult::Ok;
+Result SimulatedDevices::setISink(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                                  std::uint8_t level) {
+    Result result = Result::Ok;
     Line* target = line(ref, port, bit, result);
     if (!target) {
         return result;
     }
-    if (level > MaxSinkLevel) {
-        return SimResult::BadLevel;
+    if (level > trace::MaxSinkLevel) {
+        return Result::BadLevel;
     }
     target->sinkLevel = level;
-    return SimResult::Ok;
+    return Result::Ok;
 }
 
-SimResult SimulatedDevices::setDataBit(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
-                                       std::int16_t value) {
-    SimResult result = SimResult::Ok;
+Result SimulatedDevices::setDataBit(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                                    std::int16_t value) {
+    Result result = Result::Ok;
     Line* target = line(ref, port, bit, result);
     if (!target) {
         return result;
     }
     target->data = value != 0;
-    return SimResult::Ok;
+    return Result::Ok;
 }
 
-SimResult SimulatedDevices::close(device::DeviceRef* ref) {
+Result SimulatedDevices::close(device::DeviceRef* ref) {
     if (!ref) {
-        return SimResult::NullReference;
+        return Result::NullReference;
     }
     Device* device = openDevice(ref);
     if (!device) {
-        return SimResult::NotOpen;
+        return Result::NotOpen;
     }
     device->open = false;
     writeHead(ref, {});
-    return SimResult::Ok;
+    return Result::Ok;
 }
 
 SimulatedDevices::Device* SimulatedDevices::openDevice(const device::DeviceRef* ref) {
@@ -99,25 +101,25 @@ SimulatedDevices::Device* SimulatedDevices::openDevice(const device::DeviceRef* 
 }
 
 SimulatedDevices::Line* SimulatedDevices::line(device::DeviceRef* ref, std::uint8_t port,
-                                               std::uint8_t bit, SimResult& result) {
+                                               std::uint8_t bit, Result& result) {
     if (!ref) {
-        result = SimResult::NullReference;
+        result = Result::NullReference;
         return nullptr;
     }
     Device* device = openDevice(ref);
     if (!device) {
-        result = SimResult::NotOpen;
+        result = Result::NotOpen;
         return nullptr;
     }
-    if (port >= Ports) {
-        result = SimResult::BadPort;
+    if (port >= trace::Ports) {
+        result = Result::BadPort;
         return nullptr;
     }
-    if (bit >= BitsPerPort) {
-        result = SimResult::BadBit;
+    if (bit >= trace::BitsPerPort) {
+        result = Result::BadBit;
         return nullptr;
     }
-    return &device->lines[std::size_t{port} * BitsPerPort + bit];
+    return &device->lines[std::size_t{port} * trace::BitsPerPort + bit];
 }
 
 } // namespace sim

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceRef.h"
-#include "sim/SimResult.h"
+#include "trace/TraceFormat.h"
 
 #include <array>
 #include <cstdint>
@@ -16,17 +16,13 @@ namespace sim {
 // safe to pass in.
 class SimulatedDevices {
 public:
-    static constexpr std::uint8_t Ports = 8;
-    static constexpr std::uint8_t BitsPerPort = 8;
-    static constexpr std::uint8_t MaxSinkLevel = 15;
-
-    SimResult init(unsigned deviceCount);
-    SimResult openFirst(device::DeviceRef* ref);
-    SimResult setISink(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
-                       std::uint8_t level);
-    SimResult setDataBit(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
-                         std::int16_t value);
-    SimResult close(device::DeviceRef* ref);
+    trace::Result init(unsigned deviceCount);
+    trace::Result openFirst(device::DeviceRef* ref);
+    trace::Result setISink(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                           std::uint8_t level);
+    trace::Result setDataBit(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
+                             std::int16_t value);
+    trace::Result close(device::DeviceRef* ref);
 
 private:
     struct Line {
@@ -35,13 +31,13 @@ private:
     };
     struct Device {
         bool open = false;
-        std::array<Line, std::size_t{Ports} * BitsPerPort> lines{};
+        std::array<Line, std::size_t{trace::Ports} * trace::BitsPerPort> lines{};
     };
 
     // The open device that ref designates, or null.
     Device* openDevice(const device::DeviceRef* ref);
     // The line, or a range error through result.
-    Line* line(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit, SimResult& result);
+    Line* line(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit, trace::Result& result);
 
     bool initialised_ = false;
     std::vector<Device> devices_;

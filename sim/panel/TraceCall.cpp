@@ -1,7 +1,7 @@
 #include "sim/panel/TraceCall.h"
 
-#include "sim/SimResult.h"
 #include "sim/panel/TraceFields.h"
+#include "trace/TraceFormat.h"
 
 #include <array>
 #include <limits>
@@ -34,7 +34,7 @@ constexpr std::array<std::string_view, 8> ResultNames{
     "ok",       "open before init", "no device attached", "reference not open",
     "bad port", "bad bit",          "bad level",          "null reference",
 };
-static_assert(ResultNames.size() == static_cast<std::size_t>(sim::SimResult::NullReference) + 1);
+static_assert(ResultNames.size() == static_cast<std::size_t>(trace::Result::NullReference) + 1);
 
 constexpr std::int64_t Most = std::numeric_limits<std::int64_t>::max();
 

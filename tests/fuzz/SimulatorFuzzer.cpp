@@ -5,8 +5,8 @@
 
 #include "device/DeviceRef.h"
 #include "device/EntryPoints.h"
-#include "sim/SimResult.h"
 #include "support/GuardedRef.h"
+#include "trace/TraceFormat.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -40,7 +40,7 @@ static_assert(std::is_same_v<decltype(&CloseJovDevice), device::CloseJovDeviceFn
 
 namespace {
 
-constexpr auto HighestResult = static_cast<std::int32_t>(sim::SimResult::NullReference);
+constexpr auto HighestResult = static_cast<std::int32_t>(trace::Result::NullReference);
 
 enum class Step : std::uint8_t {
     Init,

@@ -26,6 +26,8 @@ using testsupport::SimTrace;
 
 namespace {
 
+// The codes as the README gives them, written out on purpose: a check of
+// trace/TraceFormat.h, not a copy of it.
 enum SimResult : std::int32_t {
     Ok = 0,
     NotInitialised = 1,

@@ -29,6 +29,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,6 +55,7 @@ enum ChildFault : int {
     HandlerLost = 13,
     SignalPending = 14,
     SetupFailed = 15,
+    NoSmallDisk = 16,
 };
 
 void require(bool ok, ChildFault fault) {
@@ -367,8 +370,22 @@ TEST_F(TraceFaultTest, AFullPipeBlocksNothingAndTheLostLinesAreCounted) {
 // A file that takes only part of a line (the file size limit here, a full
 // disk alike): the part is taken back, the calls made meanwhile are counted,
 // and when writing works again the count comes first and every line is whole.
-// The program ignores SIGXFSZ, as programs that handle full files do.
-TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
+// A file with room for a count but not for the call after it gets no count on
+// its own: the gap, once over, has one count, written with the call that ends
+// it. The program ignores SIGXFSZ, as programs that handle full files do.
+struct RoomCase {
+    const char* name;
+    std::vector<rlim_t> rooms; // bytes left in the file at each call
+};
+
+void PrintTo(const RoomCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TraceRoomTest : public TraceFaultTest, public testing::WithParamInterface<RoomCase> {};
+
+TEST_P(TraceRoomTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
+    const std::vector<rlim_t>& rooms = GetParam().rooms;
     const fs::path trace = at("trace");
     const int status = inChild(trace, [&] {
         signal(SIGXFSZ, SIG_IGN);
@@ -376,12 +393,14 @@ TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
         rlimit limit{};
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlim_t unlimited = limit.rlim_cur;
-        limit.rlim_cur = static_cast<rlim_t>(fs::file_size(trace)) + 20;
-        require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
         DeviceRef ref;
-        require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
-        require(DeviceLibrary::SetDataBit(ref, 0, 5, -1) == 0, CallFailed);
-        require(DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0, CallFailed);
+        for (std::size_t k = 0; k < rooms.size(); ++k) {
+            limit.rlim_cur = static_cast<rlim_t>(fs::file_size(trace)) + rooms[k];
+            require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
+            require((k == 0 ? DeviceLibrary::OpenFirstJovDevice(ref)
+                            : DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0)) == 0,
+                    CallFailed);
+        }
         limit.rlim_cur = unlimited;
         require(setrlimit(RLIMIT_FSIZE, &limit) == 0, SetupFailed);
         require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
@@ -392,9 +411,15 @@ TEST_F(TraceFaultTest, APartLineIsTakenBackAndTheLostLinesAreCounted) {
     ASSERT_EQ(got.size(), 3U) << slurp(trace);
     EXPECT_EQ(got[0].call, "InitJovLibraries");
     EXPECT_TRUE(got[1].isLostLines());
-    EXPECT_EQ(got[1].lostLines, 3);
+    EXPECT_EQ(got[1].lostLines, static_cast<std::int64_t>(rooms.size()));
     EXPECT_EQ(got[2].call, "CloseJovDevice");
 }
+
+// A count's line is about 40 bytes, a call's over 100.
+INSTANTIATE_TEST_SUITE_P(Rooms, TraceRoomTest,
+                         testing::Values(RoomCase{"RoomForPartOfALine", {20, 20, 20}},
+                                         RoomCase{"RoomForACountAlone", {1, 1, 60, 60}}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A terminal that nobody reads takes part of a line once its buffer is full,
 // and what it took cannot be taken back: the next line that goes out begins
@@ -440,6 +465,116 @@ TEST_F(TraceFaultTest, APartLineThatCannotBeTakenBackEndsBeforeTheNextLine) {
     EXPECT_EQ(t.calls + t.lost, Calls)
         << "every call is in the trace or counted as lost, a torn one too";
     EXPECT_EQ(got.back().call, "CloseJovDevice");
+}
+
+// A file system of its own at path, of the given size, in a mount namespace
+// of this process's own (a user namespace too, where not root), so that
+// nothing outside sees it and it goes when the process ends.
+bool mountSmallDisk(const fs::path& path, std::size_t bytes) {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return false;
+    }
+    if (uid != 0) {
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    const std::string size = "size=" + std::to_string(bytes);
+    // Source and type are not read here; named all the same, for valgrind.
+    return mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("ledblinker-test", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+// Fills the disk that file lies on: appends until nothing more goes.
+void fill(int file) {
+    static const std::string block(4096, 'x');
+    while (write(file, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+    }
+}
+
+// Two programs on one trace, on a full disk: a small file system that a filler
+// file fills again and again, each time leaving a little room that the two
+// writers race for. Neither tears the other's line nor takes back more than its
+// own part, every call is in the trace or in a count, and a count comes with
+// the call that ends its gap: never two counts in a row.
+TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
+    constexpr int Calls = 5000; // each
+    constexpr std::size_t Room = 8192;
+    const fs::path disk = at("disk");
+    fs::create_directories(disk);
+    const fs::path trace = disk / "trace";
+    const int status = inChild(trace, [&] {
+        require(mountSmallDisk(disk, std::size_t{4} << 20), NoSmallDisk);
+        int done[2];
+        int go[2];
+        require(pipe(done) == 0 && pipe(go) == 0, SetupFailed);
+        pid_t writers[2];
+        for (pid_t& writer : writers) {
+            writer = fork();
+            if (writer == 0) {
+                close(done[0]);
+                close(go[1]);
+                // The last call waits for room, so that it carries the count.
+                blinkMany(Calls, [&, last = false]() mutable {
+                    char byte = 0;
+                    if (!last && (write(done[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)) {
+                        _exit(SetupFailed);
+                    }
+                    last = true;
+                });
+                _exit(0);
+            }
+            require(writer > 0, SetupFailed);
+        }
+        const int filler = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        require(filler >= 0 && fcntl(done[0], F_SETFL, O_NONBLOCK) == 0, SetupFailed);
+        for (int finished = 0; finished < 2;) {
+            fill(filler);
+            const off_t size = lseek(filler, 0, SEEK_END);
+            require(ftruncate(filler, size > off_t{Room} ? size - off_t{Room} : 0) == 0,
+                    SetupFailed);
+            char byte = 0;
+            finished += read(done[0], &byte, 1) == 1 ? 1 : 0;
+        }
+        require(ftruncate(filler, 0) == 0 && write(go[1], "gg", 2) == 2, SetupFailed);
+        for (pid_t writer : writers) {
+            int writerStatus = 0;
+            require(waitpid(writer, &writerStatus, 0) == writer && WIFEXITED(writerStatus) &&
+                        WEXITSTATUS(writerStatus) == 0,
+                    CallFailed);
+        }
+        fs::copy_file(trace, at("got"));
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoSmallDisk) {
+        GTEST_SKIP() << "no mount namespace for a small file system of the test's own";
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
+
+    std::ifstream in(at("got"));
+    std::vector<TraceCall> got;
+    std::vector<std::string> torn;
+    int countsInARow = 0;
+    for (std::string line; std::getline(in, line);) {
+        try {
+            got.push_back(testsupport::parseTraceLine(line));
+        } catch (const std::runtime_error&) {
+            torn.push_back(line);
+            continue;
+        }
+        if (got.size() >= 2 && got[got.size() - 2].isLostLines() && got.back().isLostLines()) {
+            ++countsInARow;
+        }
+    }
+    EXPECT_THAT(torn, testing::IsEmpty()) << "lines torn into each other";
+    EXPECT_EQ(countsInARow, 0) << "counts in a row, one of them for no gap";
+    ASSERT_GE(got.size(), 2U);
+    const Tally t = tally(got);
+    EXPECT_GT(t.lost, 0) << "the disk was never full";
+    EXPECT_EQ(t.calls + t.lost, 2 * Calls)
+        << "every call is either in the trace or counted as lost";
+    EXPECT_EQ(got[got.size() - 1].call, "CloseJovDevice");
 }
 
 // A full device: every write fails; reported once, and the calls go on.

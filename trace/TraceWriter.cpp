@@ -1,12 +1,12 @@
-#include "sim/CallTrace.h"
+#include "trace/TraceWriter.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <iterator>
+#include <utility>
 
-namespace sim {
+namespace trace {
 
 namespace {
 
@@ -23,90 +23,101 @@ bool allZero(const device::DeviceRef* ref) {
 
 } // namespace
 
-CallTrace::Line::Line(std::int64_t tNs) : tNs_(tNs) {
-    append("{\"t_ns\":");
+TraceWriter::Line::Line(std::int64_t tNs) : tNs_(tNs) {
+    append("{\"");
+    append(key::TNs);
+    append("\":");
     append(static_cast<long long>(tNs));
 }
 
-CallTrace::Line::Line(const char* call) : Line(monotonicNs()) {
-    append(",\"call\":\"");
-    append(call);
+TraceWriter::Line::Line(device::Entry call) : Line(monotonicNs()) {
+    appendKey(key::Call);
+    append("\"");
+    append(device::entryName(call));
     append("\"");
 }
 
-CallTrace::Line::Line(const char* call, const device::DeviceRef* ref) : Line(call) {
+TraceWriter::Line::Line(device::Entry call, const device::DeviceRef* ref) : Line(call) {
+    appendKey(key::Ref);
     if (!ref) {
-        append(",\"ref\":null");
+        append("null");
         return;
     }
-    append(",\"ref\":\"0x");
+    append("\"0x");
     const auto address = reinterpret_cast<std::uintptr_t>(ref);
     char* end = std::to_chars(text_.data() + length_, text_.data() + text_.size(), address, 16).ptr;
     length_ = static_cast<std::size_t>(end - text_.data());
-    append(allZero(ref) ? "\",\"ref_zero\":true" : "\",\"ref_zero\":false");
+    append("\"");
+    appendKey(key::RefZero);
+    append(allZero(ref) ? "true" : "false");
 }
 
-CallTrace::Line CallTrace::Line::lostLines(std::int64_t tNs, unsigned long long count) {
+TraceWriter::Line TraceWriter::Line::lostLines(std::int64_t tNs, unsigned long long count) {
     Line line(tNs);
-    line.append(",\"lost_lines\":");
+    line.appendKey(key::LostLines);
     line.append(static_cast<long long>(count));
     line.append("}\n");
     return line;
 }
 
-CallTrace::Line& CallTrace::Line::arg(const char* name, long value) {
-    append(",\"");
-    append(name);
-    append("\":");
+TraceWriter::Line& TraceWriter::Line::arg(std::string_view key, long value) {
+    appendKey(key);
     append(static_cast<long long>(value));
     return *this;
 }
 
-void CallTrace::Line::finish(SimResult result) {
-    append(",\"result\":");
+void TraceWriter::Line::finish(Result result) {
+    appendKey(key::Result);
     append(static_cast<long long>(result));
     append("}\n");
 }
 
 // The longest line is well under the buffer; a part that would not fit is cut
 // rather than written past the end.
-void CallTrace::Line::append(std::string_view part) {
+void TraceWriter::Line::append(std::string_view part) {
     const std::size_t room = text_.size() - length_;
     const std::size_t n = part.size() < room ? part.size() : room;
     part.copy(text_.data() + length_, n);
     length_ += n;
 }
 
-void CallTrace::Line::append(long long value) {
+void TraceWriter::Line::append(long long value) {
     char digits[24];
     const char* end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
     append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void CallTrace::record(Line& line, SimResult result) {
-    if (!traced()) {
+void TraceWriter::Line::appendKey(std::string_view key) {
+    append(",\"");
+    append(key);
+    append("\":");
+}
+
+TraceWriter::TraceWriter(std::string path) : path_(std::move(path)) {}
+
+// A count goes out in the same write as the call that ends its gap: never on
+// its own for a gap that goes on, nor apart from its call.
+void TraceWriter::record(Line& line, Result result) {
+    if (path_.empty()) {
         return;
     }
     line.finish(result);
-    const bool ready = open() && (lost_ == 0 || write(Line::lostLines(line.tNs(), lost_)));
-    if (ready) {
+    if (!open()) {
+        ++lost_;
+        return;
+    }
+    const char* error = lost_ == 0
+                            ? file_.write({line.text()})
+                            : file_.write({Line::lostLines(line.tNs(), lost_).text(), line.text()});
+    if (error) {
+        reportOnce("cannot write trace file " + path_ + ": " + error);
+        ++lost_;
+    } else {
         lost_ = 0;
     }
-    if (!ready || !write(line)) {
-        ++lost_;
-    }
 }
 
-bool CallTrace::traced() {
-    if (!pathRead_) {
-        pathRead_ = true;
-        const char* path = std::getenv("RAKJOV_SIM_TRACE");
-        path_ = path ? path : "";
-    }
-    return !path_.empty();
-}
-
-bool CallTrace::open() {
+bool TraceWriter::open() {
     if (!file_.isOpen()) {
         if (const char* error = file_.open(path_.c_str())) {
             reportOnce("cannot open trace file " + path_ + ": " + error);
@@ -116,15 +127,7 @@ bool CallTrace::open() {
     return true;
 }
 
-bool CallTrace::write(const Line& line) {
-    const char* error = file_.write(line.text());
-    if (error) {
-        reportOnce("cannot write trace file " + path_ + ": " + error);
-    }
-    return !error;
-}
-
-void CallTrace::reportOnce(const std::string& what) {
+void TraceWriter::reportOnce(const std::string& what) {
     if (!reported_) {
         reported_ = true;
         reportError("rakjov simulator: " + what +
@@ -132,4 +135,4 @@ void CallTrace::reportOnce(const std::string& what) {
     }
 }
 
-} // namespace sim
+} // namespace trace

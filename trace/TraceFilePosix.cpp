@@ -1,4 +1,4 @@
-#include "sim/TraceFile.h"
+#include "trace/TraceFile.h"
 
 #include <array>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace sim {
+namespace trace {
 
 namespace {
 
@@ -82,13 +82,32 @@ const char* TraceFile::open(const char* path) {
     return std::strerror(error);
 }
 
+// A record lock on the whole file: one per process, so that a child forked
+// with the same open file is a writer of its own too.
+TraceFile::Lock TraceFile::tryLock() {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (fcntl(fd_, F_SETLK, &whole) == 0) {
+        return Lock::Held;
+    }
+    return errno == EACCES || errno == EAGAIN || errno == EINTR ? Lock::Busy : Lock::None;
+}
+
+void TraceFile::unlock() {
+    struct flock whole {};
+    whole.l_type = F_UNLCK;
+    whole.l_whence = SEEK_SET;
+    fcntl(fd_, F_SETLK, &whole);
+}
+
 long long TraceFile::writeOnce(const char* data, std::size_t size) {
     return writeWithoutSignals(fd_, data, size);
 }
 
 // Only a regular file that still ends with the part just written: a terminal
-// or a device keeps what it took, and a file that grew meanwhile keeps the
-// other writer's lines.
+// or a device keeps what it took, and a file that grew meanwhile (a writer
+// that takes no lock) keeps the other writer's lines.
 bool TraceFile::takeBack(long long written) {
     struct stat status {};
     const off_t end = lseek(fd_, 0, SEEK_CUR);
@@ -100,4 +119,4 @@ void reportError(std::string_view text) {
     writeWithoutSignals(STDERR_FILENO, text.data(), text.size());
 }
 
-} // namespace sim
+} // namespace trace

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string_view>
+
+namespace trace {
+
+// The file that the call trace goes to, written a whole line at a time. The
+// library lives inside someone else's program, so nothing here may block it or
+// end it: opening never waits (a FIFO with no reader), a write never waits for
+// the file (a full pipe) and only briefly for another writer of the same
+// trace, and neither raises a signal (a pipe whose reader went away, a file
+// size limit). Each returns null on success, or what went wrong.
+class TraceFile {
+public:
+    TraceFile() = default;
+    ~TraceFile();
+    TraceFile(const TraceFile&) = delete;
+    TraceFile& operator=(const TraceFile&) = delete;
+
+    const char* open(const char* path);
+    bool isOpen() const { return fd_ >= 0; }
+    // The parts in one write, appended, under a lock that the writers of one
+    // trace share, so that no other writer's line comes between a part line
+    // and its take-back. When only part went, the part is taken back from a
+    // regular file; elsewhere the next line begins on a line of its own, so
+    // that a torn line never runs into the next. A lock that another writer
+    // keeps past a short wait is not waited for: nothing is written.
+    const char* write(std::initializer_list<std::string_view> parts);
+
+private:
+    enum class Lock {
+        Held,
+        Busy, // another writer has it
+        None, // the file takes no locks: written without
+    };
+    // The lock, waited for a little while at most.
+    Lock lock();
+    Lock tryLock();
+    void unlock();
+    // One write(2) of the bytes: how many went, or -1 with errno set.
+    long long writeOnce(const char* data, std::size_t size);
+    // Takes the last bytes written back out of the file, if it can.
+    bool takeBack(long long written);
+
+    int fd_ = -1;
+    bool midLine_ = false;
+};
+
+// The library's own reports, on standard error, with no signal either.
+void reportError(std::string_view text);
+
+} // namespace trace

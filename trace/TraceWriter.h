@@ -1,0 +1,68 @@
+#pragma once
+
+#include "device/DeviceRef.h"
+#include "device/EntryPoints.h"
+#include "trace/TraceFile.h"
+#include "trace/TraceFormat.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace trace {
+
+// The simulator's call trace: one JSON object per call, one per line, appended
+// to a file before the call returns. Without a file nothing is written. A file
+// that cannot be opened or written is reported once on standard error and the
+// calls go on: it is opened again at the next call, and the lines it missed
+// are counted; when writing works again the trace first gets
+// {"t_ns":<ns>,"lost_lines":<N>}, with the time of the call that follows.
+// Writers in other programs may share the file: each line goes out whole
+// between theirs, and each counts its own lost lines.
+class TraceWriter {
+public:
+    // One call's line, begun at the call's entry so that its time and the
+    // reference's contents are those the caller passed. Built in place, with
+    // no allocation: the blink path makes six of these every tick.
+    class Line {
+    public:
+        Line(device::Entry call, const device::DeviceRef* ref);
+        explicit Line(device::Entry call);
+        // The count of the lines lost before a call's line.
+        static Line lostLines(std::int64_t tNs, unsigned long long count);
+        Line& arg(std::string_view key, long value);
+        void finish(Result result);
+        std::int64_t tNs() const { return tNs_; }
+        std::string_view text() const { return {text_.data(), length_}; }
+
+    private:
+        explicit Line(std::int64_t tNs);
+        void append(std::string_view part);
+        void append(long long value);
+        // ,"key":
+        void appendKey(std::string_view key);
+
+        std::int64_t tNs_;
+        std::array<char, 256> text_{};
+        std::size_t length_ = 0;
+    };
+
+    // Writes to the file at path; to none when path is empty.
+    explicit TraceWriter(std::string path);
+
+    void record(Line& line, Result result);
+
+private:
+    // Whether the file is open, opening it if need be.
+    bool open();
+    void reportOnce(const std::string& what);
+
+    TraceFile file_;
+    std::string path_;
+    bool reported_ = false;
+    unsigned long long lost_ = 0;
+};
+
+} // namespace trace
