@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim/SimulatedDevices.h"
-#include "sim/panel/TraceCall.h"
+#include "trace/TraceLine.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 // The simulator's own form of a trace line is read without Qt's JSON parser;
 // every line, well formed or not, must read the same both ways.
 
-#include "sim/panel/TraceFields.h"
+#include "trace/TraceFields.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "sim/panel/TraceCall.h"
+#include "trace/TraceLine.h"
 
 #include "sim/SimResult.h"
-#include "sim/panel/TraceFields.h"
+#include "trace/TraceFields.h"
 
 #include <array>
 #include <limits>

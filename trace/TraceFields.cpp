@@ -1,4 +1,4 @@
-#include "sim/panel/TraceFields.h"
+#include "trace/TraceFields.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
