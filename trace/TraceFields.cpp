@@ -1,185 +1,208 @@
 #include "trace/TraceFields.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "trace/JsonLine.h"
+#include "trace/TraceFormat.h"
 
-#include <string_view>
+#include <cstring>
+#include <type_traits>
+#include <utility>
 
-namespace panel {
+namespace trace {
 
 namespace {
 
-constexpr std::array<std::string_view, TraceFields::KeyCount> KeyNames{
-    "t_ns", "port", "bit", "level", "value", "result", "lost_lines"};
-constexpr std::string_view CallKey = "call";
-// More members than a trace line has are left to the JSON parser.
-constexpr std::size_t MostMembers = 16;
-// Fewer digits than an int64 can hold whatever they are; more go to the parser.
-constexpr std::size_t MostDigits = 18;
+using Key = TraceFields::Key;
 
-std::optional<std::size_t> keyIndex(std::string_view name) {
-    for (std::size_t k = 0; k < KeyNames.size(); ++k) {
-        if (KeyNames[k] == name) {
-            return k;
+// The fixed parts of the simulator's lines as arrays made when compiled, so
+// that comparing a line with one takes a few loads, not a call of memcmp.
+template <std::size_t N>
+constexpr std::array<char, N> fixedPart(std::string_view before, std::string_view text,
+                                        std::string_view after) {
+    std::array<char, N> part{};
+    std::size_t n = 0;
+    for (const std::string_view s : {before, text, after}) {
+        for (const char c : s) {
+            part[n++] = c;
         }
     }
-    return std::nullopt;
+    return part;
+}
+// Whether a and b begin with the same N bytes, compared a word at a time;
+// with b and N known when compiled, a few loads and comparisons.
+template <typename Word> Word wordAt(const char* p) {
+    Word w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+template <std::size_t N> bool same(const char* a, const char* b) {
+    using Word = std::conditional_t<N >= 8, std::uint64_t, std::uint32_t>;
+    constexpr std::size_t W = sizeof(Word);
+    if constexpr (N < W) {
+        for (std::size_t k = 0; k < N; ++k) {
+            if (a[k] != b[k]) {
+                return false;
+            }
+        }
+        return true;
+    } else {
+        // The last word overlaps the one before it when N is not a multiple.
+        for (std::size_t k = 0; k + W < N; k += W) {
+            if (wordAt<Word>(a + k) != wordAt<Word>(b + k)) {
+                return false;
+            }
+        }
+        return wordAt<Word>(a + N - W) == wordAt<Word>(b + N - W);
+    }
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+// The characters of a plain string: printable ASCII, but for the quote and
+// the backslash.
+constexpr auto PlainChars = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = ' '; c <= '~'; ++c) {
+        plain[c] = c != '"' && c != '\\';
+    }
+    return plain;
+}();
 
-// A line in the simulator's own form, read as it stands; nothing for any
-// other, which may still be well formed.
-class PlainLine {
+// "name": as a member begins.
+template <const std::string_view& Name>
+constexpr auto MemberStart = fixedPart<Name.size() + 3>("\"", Name, "\":");
+// "name", as the call's value, and the comma after it.
+template <std::size_t E>
+constexpr auto CallValue = fixedPart<device::EntryNames[E].size() + 3>("\"", device::EntryNames[E],
+                                                                       "\",");
+constexpr auto True = fixedPart<4>("", "true", "");
+constexpr auto False = fixedPart<5>("", "false", "");
+
+// A line in the simulator's own form, read as it stands: its keys in its
+// order, plain strings, whole numbers and no space. Nothing for any other
+// form, which readJsonLine then reads; what this one reads, readJsonLine reads
+// the same.
+class SimulatorLine {
 public:
-    explicit PlainLine(std::string_view text) : s_(text) {}
+    explicit SimulatorLine(std::string_view line)
+        : p_(line.data()), end_(line.data() + line.size()) {}
 
-    std::optional<TraceFields> read() {
-        TraceFields fields;
-        if (!eat('{')) {
-            return std::nullopt;
+    bool read(TraceFields& fields) {
+        if (!eat('{') || !eat<MemberStart<key::TNs>>() || !number(Key::TNs, fields) || !eat(',')) {
+            return false;
         }
-        if (eat('}')) {
-            return atEnd() ? std::optional(fields) : std::nullopt;
+        if (eat<MemberStart<key::LostLines>>()) {
+            return number(Key::LostLines, fields) && close();
         }
-        std::array<std::string_view, MostMembers> keys{};
-        for (std::size_t members = 0;; ++members) {
-            const auto key = string();
-            if (!key || !eat(':') || members == MostMembers) {
-                return std::nullopt;
-            }
-            for (std::size_t k = 0; k < members; ++k) {
-                if (keys[k] == *key) {
-                    return std::nullopt; // which one counts is the parser's rule
-                }
-            }
-            keys[members] = *key;
-            if (!value(*key, fields)) {
-                return std::nullopt;
-            }
-            if (eat('}')) {
-                return atEnd() ? std::optional(fields) : std::nullopt;
-            }
-            if (!eat(',')) {
-                return std::nullopt;
-            }
+        if (!eat<MemberStart<key::Call>>() || !callName(fields)) {
+            return false;
         }
+        if (eat<MemberStart<key::Ref>>() &&
+            !(plainString() && eat(',') && eat<MemberStart<key::RefZero>>() &&
+              (eat<True>() || eat<False>()) && eat(','))) {
+            return false;
+        }
+        if (eat<MemberStart<key::Port>>() &&
+            !(number(Key::Port, fields) && eat(',') && eat<MemberStart<key::Bit>>() &&
+              number(Key::Bit, fields) && eat(',') &&
+              ((eat<MemberStart<key::Level>>() && number(Key::Level, fields)) ||
+               (eat<MemberStart<key::Value>>() && number(Key::Value, fields))) &&
+              eat(','))) {
+            return false;
+        }
+        return eat<MemberStart<key::Result>>() && number(Key::Result, fields) && close();
     }
 
 private:
-    bool atEnd() const { return i_ == s_.size(); }
+    std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
     bool eat(char c) {
-        if (i_ < s_.size() && s_[i_] == c) {
-            ++i_;
+        if (p_ != end_ && *p_ == c) {
+            ++p_;
             return true;
         }
         return false;
     }
-
-    // Printable ASCII without escapes.
-    std::optional<std::string_view> string() {
-        if (!eat('"')) {
-            return std::nullopt;
+    template <const auto& Part> bool eat() {
+        constexpr std::size_t n = Part.size();
+        if (left() < n || !same<n>(p_, Part.data())) {
+            return false;
         }
-        const std::size_t start = i_;
-        for (; i_ < s_.size() && s_[i_] != '"'; ++i_) {
-            if (s_[i_] < ' ' || s_[i_] > '~' || s_[i_] == '\\') {
-                return std::nullopt;
-            }
-        }
-        if (atEnd()) {
-            return std::nullopt;
-        }
-        return s_.substr(start, i_++ - start);
+        p_ += n;
+        return true;
     }
+    bool close() { return eat('}') && p_ == end_; }
 
-    // A whole number in JSON's form, with no fraction or exponent.
-    std::optional<std::int64_t> number() {
+    // A whole number of fewer digits than could overflow, in JSON's form; the
+    // next eat() refuses a fraction, an exponent or a longer number.
+    bool number(Key key, TraceFields& fields) {
         const bool negative = eat('-');
-        const std::size_t start = i_;
+        // In locals: the compiler cannot keep p_ in a register while reading
+        // chars, which might alias it.
+        const char* const start = p_;
+        const char* const limit = left() > MostPlainDigits ? p_ + MostPlainDigits : end_;
+        const char* p = start;
         std::int64_t n = 0;
-        for (; i_ < s_.size() && isDigit(s_[i_]); ++i_) {
-            if (i_ - start < MostDigits) {
-                n = n * 10 + (s_[i_] - '0');
-            }
+        for (; p != limit && isDigit(*p); ++p) {
+            n = n * 10 + (*p - '0');
         }
-        const std::size_t digits = i_ - start;
-        if (digits == 0 || digits > MostDigits || (digits > 1 && s_[start] == '0') ||
-            (i_ < s_.size() && s_[i_] != ',' && s_[i_] != '}')) {
-            return std::nullopt;
+        p_ = p;
+        if (p == start || (*start == '0' && p - start > 1)) {
+            return false;
         }
-        return negative ? -n : n;
+        fields.set(key, negative ? -n : n);
+        return true;
     }
 
-    bool value(std::string_view key, TraceFields& fields) {
-        const auto known = keyIndex(key);
-        const bool isCall = key == CallKey;
-        fields.hasCall = fields.hasCall || isCall;
-        if (i_ < s_.size() && s_[i_] == '"') {
-            const auto text = string();
-            if (text && isCall) {
-                fields.call = *text;
-            }
-            return text.has_value();
+    bool callName(TraceFields& fields) {
+        return callName(fields, std::make_index_sequence<device::EntryNames.size()>());
+    }
+    template <std::size_t... E> bool callName(TraceFields& fields, std::index_sequence<E...>) {
+        return (callNamed<E>(fields) || ...);
+    }
+    template <std::size_t E> bool callNamed(TraceFields& fields) {
+        if (!eat<CallValue<E>>()) {
+            return false;
         }
-        if (i_ < s_.size() && (s_[i_] == '-' || isDigit(s_[i_]))) {
-            const auto n = number();
-            if (n && known) {
-                fields.numbers[*known] = n;
-            }
-            return n.has_value();
-        }
-        for (const std::string_view literal : {"true", "false", "null"}) {
-            if (s_.substr(i_, literal.size()) == literal) {
-                i_ += literal.size();
-                return true;
-            }
-        }
-        return false;
+        fields.setCall(static_cast<device::Entry>(E));
+        return true;
     }
 
-    std::string_view s_;
-    std::size_t i_ = 0;
+    // Printable ASCII with no escape.
+    bool plainString() {
+        if (!eat('"')) {
+            return false;
+        }
+        const char* p = p_;
+        const char* const end = end_;
+        while (p != end && PlainChars[static_cast<unsigned char>(*p)]) {
+            ++p;
+        }
+        p_ = p;
+        return eat('"');
+    }
+
+    const char* p_;
+    const char* end_;
 };
-
-QLatin1StringView latin1(std::string_view s) {
-    return QLatin1StringView(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 } // namespace
 
-std::optional<TraceFields> TraceFields::readAnyForm(QByteArrayView line) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        return std::nullopt;
-    }
-    const QJsonObject object = document.object();
-    TraceFields fields;
-    const auto call = object.constFind(latin1(CallKey));
-    fields.hasCall = call != object.constEnd();
-    if (fields.hasCall) {
-        fields.call = call->toString().toStdString();
-    }
-    for (std::size_t k = 0; k < KeyNames.size(); ++k) {
-        const QJsonValue v = object.value(latin1(KeyNames[k]));
-        // toInteger gives 0 for a number that is not whole, or out of range.
-        const qint64 n = v.toInteger();
-        if (v.isDouble() && (n != 0 || v.toDouble() == 0.0)) {
-            fields.numbers[k] = n;
+std::optional<TraceFields> TraceFields::read(std::string_view line) {
+    // Filled where it is returned: a copy of fields just written, in parts,
+    // costs more than reading them.
+    std::optional<TraceFields> fields(std::in_place);
+    if (!SimulatorLine(line).read(*fields)) {
+        *fields = TraceFields();
+        if (!readJsonLine(line, *fields)) {
+            fields.reset();
         }
     }
     return fields;
 }
 
-std::optional<TraceFields> TraceFields::read(QByteArrayView line) {
-    if (auto plain = PlainLine(std::string_view(line.data(), static_cast<std::size_t>(line.size())))
-                         .read()) {
-        return plain;
+std::optional<TraceFields> TraceFields::readAnyForm(std::string_view line) {
+    std::optional<TraceFields> fields(std::in_place);
+    if (!readJsonLine(line, *fields)) {
+        fields.reset();
     }
-    return readAnyForm(line);
+    return fields;
 }
 
-} // namespace panel
+} // namespace trace

@@ -1,137 +1,110 @@
 #include "trace/TraceLine.h"
 
-#include "sim/SimResult.h"
 #include "trace/TraceFields.h"
+#include "trace/TraceFormat.h"
 
 #include <array>
 #include <limits>
-#include <string_view>
 
-namespace panel {
+namespace trace {
 
 namespace {
 
 using Key = TraceFields::Key;
 
-struct CallInfo {
-    Call call;
-    std::string_view name;
-    bool takesLine;     // port and bit
-    const char* amount; // the third argument's name, or null
-    Key amountKey;
+// What each entry point takes beside the reference, by device::Entry.
+struct CallArguments {
+    bool takesLine;              // port and bit
+    std::string_view amountName; // the third argument, or empty
 };
 
-constexpr std::array<CallInfo, 5> Calls{{
-    {Call::InitJovLibraries, "InitJovLibraries", false, nullptr, Key::Level},
-    {Call::OpenFirstJovDevice, "OpenFirstJovDevice", false, nullptr, Key::Level},
-    {Call::SetISink, "SetISink", true, "level", Key::Level},
-    {Call::SetDataBit, "SetDataBit", true, "value", Key::Value},
-    {Call::CloseJovDevice, "CloseJovDevice", false, nullptr, Key::Level},
+constexpr std::array<CallArguments, device::EntryNames.size()> Arguments{{
+    {false, {}},        // InitJovLibraries
+    {false, {}},        // OpenFirstJovDevice
+    {true, key::Level}, // SetISink
+    {true, key::Value}, // SetDataBit
+    {false, {}},        // CloseJovDevice
 }};
-
-// What each result code means, indexed by the code.
-constexpr std::array<std::string_view, 8> ResultNames{
-    "ok",       "open before init", "no device attached", "reference not open",
-    "bad port", "bad bit",          "bad level",          "null reference",
-};
-static_assert(ResultNames.size() == static_cast<std::size_t>(sim::SimResult::NullReference) + 1);
 
 constexpr std::int64_t Most = std::numeric_limits<std::int64_t>::max();
 
-const CallInfo& info(Call call) {
-    return Calls[static_cast<std::size_t>(call)];
+const CallArguments& argumentsOf(device::Entry call) {
+    return Arguments[static_cast<std::size_t>(call)];
 }
 
-const CallInfo* findCall(std::string_view name) {
-    for (const CallInfo& c : Calls) {
-        if (name == c.name) {
-            return &c;
-        }
+// Whether the field is a whole number within [min, max].
+bool within(const TraceFields& fields, Key key, std::int64_t min, std::int64_t max) {
+    const std::optional<std::int64_t> n = fields[key];
+    return n.has_value() && *n >= min && *n <= max;
+}
+
+int smallOf(const TraceFields& fields, Key key) {
+    return static_cast<int>(*fields[key]);
+}
+
+bool callOf(const TraceFields& fields, device::Entry entry, TraceCall& call) {
+    constexpr auto Int32 = std::numeric_limits<std::int32_t>();
+    if (!within(fields, Key::TNs, 0, Most) ||
+        !within(fields, Key::Result, Int32.min(), Int32.max())) {
+        return false;
     }
-    return nullptr;
-}
-
-// A whole number within [min, max], or nothing.
-std::optional<std::int64_t> integer(const TraceFields& fields, Key key, std::int64_t min,
-                                    std::int64_t max) {
-    const auto& n = fields[key];
-    return n && *n >= min && *n <= max ? n : std::nullopt;
-}
-
-std::optional<int> small(const TraceFields& fields, Key key, int min, int max) {
-    const auto n = integer(fields, key, min, max);
-    return n ? std::optional<int>(static_cast<int>(*n)) : std::nullopt;
-}
-
-QString text(std::string_view s) {
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-std::optional<TraceCall> callOf(const TraceFields& fields, const CallInfo& known) {
-    const auto tNs = integer(fields, Key::TNs, 0, Most);
-    const auto result = small(fields, Key::Result, std::numeric_limits<std::int32_t>::min(),
-                              std::numeric_limits<std::int32_t>::max());
-    if (!tNs || !result) {
-        return std::nullopt;
+    call.tNs = *fields[Key::TNs];
+    call.call = entry;
+    call.result = smallOf(fields, Key::Result);
+    if (!argumentsOf(entry).takesLine) {
+        return true;
     }
-    TraceCall call;
-    call.tNs = *tNs;
-    call.call = known.call;
-    call.result = *result;
-    if (known.takesLine) {
-        // The library takes bytes for port, bit and level, and a 16-bit value.
-        call.port = small(fields, Key::Port, 0, 255);
-        call.bit = small(fields, Key::Bit, 0, 255);
-        if (call.call == Call::SetISink) {
-            call.level = small(fields, known.amountKey, 0, 255);
-        } else {
-            call.value = small(fields, known.amountKey, std::numeric_limits<std::int16_t>::min(),
-                               std::numeric_limits<std::int16_t>::max());
-        }
-        if (!call.port || !call.bit || !(call.level || call.value)) {
-            return std::nullopt;
-        }
+    // The library takes bytes for port, bit and level, and a 16-bit value.
+    const bool sink = entry == device::Entry::SetISink;
+    const Key amount = sink ? Key::Level : Key::Value;
+    constexpr auto Int16 = std::numeric_limits<std::int16_t>();
+    if (!within(fields, Key::Port, 0, 255) || !within(fields, Key::Bit, 0, 255) ||
+        !within(fields, amount, sink ? 0 : Int16.min(), sink ? 255 : Int16.max())) {
+        return false;
     }
-    return call;
+    call.port = smallOf(fields, Key::Port);
+    call.bit = smallOf(fields, Key::Bit);
+    (sink ? call.level : call.value) = smallOf(fields, amount);
+    return true;
 }
 
 } // namespace
 
-TraceLine parseTraceLine(QByteArrayView line) {
+// The call is filled where it is returned: a copy of one just written, in
+// parts, costs more than reading it.
+TraceLine readLine(std::string_view line) {
+    TraceLine read;
     const std::optional<TraceFields> fields = TraceFields::read(line);
     if (!fields) {
-        return {};
+        return read;
     }
-    if (!fields->hasCall) {
-        const auto lost = integer(*fields, Key::LostLines, 0, Most);
-        if (lost && integer(*fields, Key::TNs, 0, Most)) {
-            return LostLines{*lost};
+    if (!fields->hasCall()) {
+        if (within(*fields, Key::LostLines, 0, Most) && within(*fields, Key::TNs, 0, Most)) {
+            read.emplace<LostLines>(*(*fields)[Key::LostLines]);
         }
-        return {};
+        return read;
     }
-    if (const CallInfo* known = findCall(fields->call)) {
-        if (auto call = callOf(*fields, *known)) {
-            return *call;
-        }
+    const std::optional<device::Entry> entry = fields->call();
+    if (entry && !callOf(*fields, *entry, read.emplace<TraceCall>())) {
+        read.emplace<std::monostate>();
     }
-    return {};
+    return read;
 }
 
-QString TraceCall::describe() const {
-    const CallInfo& c = info(call);
-    QString s = text(c.name);
-    if (c.takesLine) {
-        s += QStringLiteral(" %1.%2 %3 %4")
-                 .arg(*port)
-                 .arg(*bit)
-                 .arg(QLatin1StringView(c.amount))
-                 .arg(level ? *level : *value);
+std::string TraceCall::describe() const {
+    const CallArguments& arguments = argumentsOf(call);
+    std::string s(device::entryName(call));
+    if (arguments.takesLine) {
+        s += ' ' + std::to_string(*port) + '.' + std::to_string(*bit) + ' ';
+        s += arguments.amountName;
+        s += ' ' + std::to_string(level ? *level : *value);
     }
-    s += QStringLiteral(" → %1").arg(result);
+    s += " → " + std::to_string(result);
     if (result >= 0 && static_cast<std::size_t>(result) < ResultNames.size()) {
-        s += QLatin1Char(' ') + text(ResultNames[static_cast<std::size_t>(result)]);
+        s += ' ';
+        s += ResultNames[static_cast<std::size_t>(result)];
     }
     return s;
 }
 
-} // namespace panel
+} // namespace trace
