@@ -3,6 +3,7 @@
 #include "trace/JsonLine.h"
 #include "trace/TraceFormat.h"
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -55,23 +56,56 @@ template <std::size_t N> bool same(const char* a, const char* b) {
     }
 }
 
-// The characters of a plain string: printable ASCII, but for the quote and
-// the backslash.
-constexpr auto PlainChars = [] {
-    std::array<bool, 256> plain{};
-    for (std::size_t c = ' '; c <= '~'; ++c) {
-        plain[c] = c != '"' && c != '\\';
-    }
-    return plain;
-}();
+// Nonzero when any of the 8 bytes in w is not plain: not ASCII, below a space,
+// or a backslash. Each test finds whether some byte is below a bound (or
+// zero, once the bytes sought are made zero), whatever the byte order.
+constexpr std::uint64_t Bytes = 0x0101010101010101U;
+constexpr std::uint64_t TopBits = Bytes * 0x80;
+constexpr std::uint64_t anyBelow(std::uint64_t w, std::uint8_t bound) {
+    return (w - Bytes * bound) & ~w & TopBits;
+}
+constexpr std::uint64_t notPlainBytes(std::uint64_t w) {
+    return (w & TopBits) | anyBelow(w, ' ') | anyBelow(w ^ (Bytes * '\\'), 1);
+}
 
-// "name": as a member begins.
+constexpr std::array<std::int64_t, 9> PowersOfTen{
+    1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000,
+};
+
+// How many of the 8 bytes at p are digits before the first that is not, and
+// the number they make, on a little-endian machine (the first byte is the
+// word's lowest).
+struct Digits {
+    std::size_t count;
+    std::uint64_t value;
+};
+Digits leadingDigits(const char* p) {
+    const std::uint64_t x = wordAt<std::uint64_t>(p) ^ (Bytes * '0'); // a digit's byte, its value
+    // The top bit of each byte that is no digit's; one after the first of them
+    // may be wrong, by a carry, and is never looked at.
+    const std::uint64_t other = ((x + Bytes * 0x76) | x) & TopBits;
+    const auto count = static_cast<std::size_t>(std::countr_zero(other)) / 8;
+    if (count == 0) {
+        return {0, 0};
+    }
+    // The digits into the top bytes, zeros before them; then pairs, fours and
+    // the eight of them added up.
+    std::uint64_t v = x << (64 - 8 * count);
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFU;
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFU;
+    v = (v * 10000 + (v >> 32)) & 0x00000000FFFFFFFFU;
+    return {count, v};
+}
+
+// {"name": as the first member begins, ,"name": as the next ones do.
 template <const std::string_view& Name>
-constexpr auto MemberStart = fixedPart<Name.size() + 3>("\"", Name, "\":");
-// "name", as the call's value, and the comma after it.
+constexpr auto FirstMember = fixedPart<Name.size() + 4>("{\"", Name, "\":");
+template <const std::string_view& Name>
+constexpr auto NextMember = fixedPart<Name.size() + 4>(",\"", Name, "\":");
+// "name", as the call's value.
 template <std::size_t E>
-constexpr auto CallValue = fixedPart<device::EntryNames[E].size() + 3>("\"", device::EntryNames[E],
-                                                                       "\",");
+constexpr auto CallValue = fixedPart<device::EntryNames[E].size() + 2>("\"", device::EntryNames[E],
+                                                                       "\"");
 constexpr auto True = fixedPart<4>("", "true", "");
 constexpr auto False = fixedPart<5>("", "false", "");
 
@@ -85,29 +119,27 @@ public:
         : p_(line.data()), end_(line.data() + line.size()) {}
 
     bool read(TraceFields& fields) {
-        if (!eat('{') || !eat<MemberStart<key::TNs>>() || !number(Key::TNs, fields) || !eat(',')) {
+        if (!eat<FirstMember<key::TNs>>() || !number(Key::TNs, fields)) {
             return false;
         }
-        if (eat<MemberStart<key::LostLines>>()) {
+        if (eat<NextMember<key::LostLines>>()) {
             return number(Key::LostLines, fields) && close();
         }
-        if (!eat<MemberStart<key::Call>>() || !callName(fields)) {
+        if (!eat<NextMember<key::Call>>() || !callName(fields)) {
             return false;
         }
-        if (eat<MemberStart<key::Ref>>() &&
-            !(plainString() && eat(',') && eat<MemberStart<key::RefZero>>() &&
-              (eat<True>() || eat<False>()) && eat(','))) {
+        if (eat<NextMember<key::Ref>>() &&
+            !(plainString() && eat<NextMember<key::RefZero>>() && (eat<True>() || eat<False>()))) {
             return false;
         }
-        if (eat<MemberStart<key::Port>>() &&
-            !(number(Key::Port, fields) && eat(',') && eat<MemberStart<key::Bit>>() &&
-              number(Key::Bit, fields) && eat(',') &&
-              ((eat<MemberStart<key::Level>>() && number(Key::Level, fields)) ||
-               (eat<MemberStart<key::Value>>() && number(Key::Value, fields))) &&
-              eat(','))) {
+        if (eat<NextMember<key::Port>>() &&
+            !(number(Key::Port, fields) && eat<NextMember<key::Bit>>() &&
+              number(Key::Bit, fields) &&
+              ((eat<NextMember<key::Level>>() && number(Key::Level, fields)) ||
+               (eat<NextMember<key::Value>>() && number(Key::Value, fields))))) {
             return false;
         }
-        return eat<MemberStart<key::Result>>() && number(Key::Result, fields) && close();
+        return eat<NextMember<key::Result>>() && number(Key::Result, fields) && close();
     }
 
 private:
@@ -130,20 +162,38 @@ private:
     bool close() { return eat('}') && p_ == end_; }
 
     // A whole number of fewer digits than could overflow, in JSON's form; the
-    // next eat() refuses a fraction, an exponent or a longer number.
+    // next part refuses a fraction, an exponent or a longer number.
     bool number(Key key, TraceFields& fields) {
         const bool negative = eat('-');
         // In locals: the compiler cannot keep p_ in a register while reading
         // chars, which might alias it.
         const char* const start = p_;
-        const char* const limit = left() > MostPlainDigits ? p_ + MostPlainDigits : end_;
+        const char* const end = end_;
         const char* p = start;
+        const char* const limit =
+            static_cast<std::size_t>(end - p) > MostPlainDigits ? p + MostPlainDigits : end;
         std::int64_t n = 0;
-        for (; p != limit && isDigit(*p); ++p) {
-            n = n * 10 + (*p - '0');
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight digits at a time while they last and the line is long enough.
+            while (end - p >= 8 && limit - p >= 8) {
+                const auto [count, value] = leadingDigits(p);
+                n = n * PowersOfTen[count] + static_cast<std::int64_t>(value);
+                p += count;
+                if (count < 8) {
+                    break;
+                }
+            }
+        }
+        for (; p != limit; ++p) {
+            const unsigned digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9) {
+                break;
+            }
+            n = n * 10 + digit;
         }
         p_ = p;
-        if (p == start || (*start == '0' && p - start > 1)) {
+        const auto count = p - start;
+        if (count == 0 || (*start == '0' && count > 1)) {
             return false;
         }
         fields.set(key, negative ? -n : n);
@@ -164,18 +214,31 @@ private:
         return true;
     }
 
-    // Printable ASCII with no escape.
+    // ASCII with no control character and no escape: its end found with
+    // memchr, then checked a word at a time.
     bool plainString() {
         if (!eat('"')) {
             return false;
         }
-        const char* p = p_;
-        const char* const end = end_;
-        while (p != end && PlainChars[static_cast<unsigned char>(*p)]) {
-            ++p;
+        const auto* const quote = static_cast<const char*>(std::memchr(p_, '"', left()));
+        if (quote == nullptr) {
+            return false;
         }
-        p_ = p;
-        return eat('"');
+        const char* p = p_;
+        std::uint64_t notPlain = 0;
+        for (; quote - p >= 8; p += 8) {
+            notPlain |= notPlainBytes(wordAt<std::uint64_t>(p));
+        }
+        if (p != quote && quote - p_ >= 8) {
+            notPlain |= notPlainBytes(wordAt<std::uint64_t>(quote - 8)); // overlaps the last
+        } else {
+            for (; p != quote; ++p) {
+                const auto c = static_cast<unsigned char>(*p);
+                notPlain |= static_cast<std::uint64_t>(c < ' ' || c >= 0x80 || c == '\\');
+            }
+        }
+        p_ = quote + 1;
+        return notPlain == 0;
     }
 
     const char* p_;
