@@ -80,7 +80,7 @@ TraceLine readLine(std::string_view line) {
     }
     if (!fields->hasCall()) {
         if (within(*fields, Key::LostLines, 0, Most) && within(*fields, Key::TNs, 0, Most)) {
-            read.emplace<LostLines>(*(*fields)[Key::LostLines]);
+            read = LostLines{*(*fields)[Key::LostLines]};
         }
         return read;
     }
