@@ -1,6 +1,5 @@
 #include "panel/DeviceModel.h"
 
-#include "trace/TraceFormat.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,9 +9,11 @@ namespace panel {
 
 namespace {
 
-constexpr int MaxSinkLevel = trace::MaxSinkLevel;
+using device::Entry;
+using trace::TraceCall;
+
 // Enough of a bad line to recognise it by.
-constexpr qsizetype BadLineShown = 120;
+constexpr std::size_t BadLineShown = 120;
 
 bool is(int result, trace::Result expected) {
     return result == static_cast<int>(expected);
@@ -20,43 +21,43 @@ bool is(int result, trace::Result expected) {
 
 } // namespace
 
-void DeviceModel::feed(QByteArrayView line) {
-    const TraceLine parsed = parseTraceLine(line);
+void DeviceModel::feed(std::string_view line) {
+    const trace::TraceLine parsed = trace::readLine(line);
     if (const auto* call = std::get_if<TraceCall>(&parsed)) {
         apply(*call);
-    } else if (const auto* lost = std::get_if<LostLines>(&parsed)) {
+    } else if (const auto* lost = std::get_if<trace::LostLines>(&parsed)) {
         notTraced_ = lost->count > std::numeric_limits<std::int64_t>::max() - notTraced_
                          ? std::numeric_limits<std::int64_t>::max()
                          : notTraced_ + lost->count;
     } else {
         ++badLines_;
-        lastBadLine_ = line.first(std::min(line.size(), BadLineShown)).toByteArray();
+        lastBadLine_ = line.substr(0, BadLineShown);
     }
 }
 
 void DeviceModel::apply(const TraceCall& call) {
     lastCall_ = call;
-    if (call.call == Call::OpenFirstJovDevice && is(call.result, trace::Result::NoDevice)) {
+    if (call.call == Entry::OpenFirstJovDevice && is(call.result, trace::Result::NoDevice)) {
         state_ = DeviceState::NoDevice;
     }
     if (!is(call.result, trace::Result::Ok)) {
         return;
     }
     switch (call.call) {
-    case Call::InitJovLibraries:
+    case Entry::InitJovLibraries:
         break;
-    case Call::OpenFirstJovDevice:
+    case Entry::OpenFirstJovDevice:
         state_ = DeviceState::Open;
         break;
-    case Call::CloseJovDevice:
+    case Entry::CloseJovDevice:
         state_ = DeviceState::Closed;
         break;
-    case Call::SetISink:
-        if (OutputLine* l = *call.level <= MaxSinkLevel ? lineOf(call) : nullptr) {
+    case Entry::SetISink:
+        if (OutputLine* l = *call.level <= trace::MaxSinkLevel ? lineOf(call) : nullptr) {
             l->sinkLevel = call.level;
         }
         break;
-    case Call::SetDataBit:
+    case Entry::SetDataBit:
         if (OutputLine* l = lineOf(call)) {
             const bool data = *call.value != 0;
             if (data != l->data) {

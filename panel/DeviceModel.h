@@ -1,15 +1,14 @@
 #pragma once
 
-#include "sim/panel/TraceCall.h"
 #include "trace/TraceFormat.h"
-
-#include <QByteArray>
-#include <QByteArrayView>
+#include "trace/TraceLine.h"
 
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace panel {
@@ -39,7 +38,7 @@ public:
     };
 
     // One trace line without its newline.
-    void feed(QByteArrayView line);
+    void feed(std::string_view line);
     // Forgets everything, for a trace that starts again.
     void reset() { *this = DeviceModel(); }
 
@@ -53,26 +52,26 @@ public:
         return lines_[static_cast<std::size_t>(indexOf(port, bit))];
     }
     DeviceState state() const { return state_; }
-    const std::optional<TraceCall>& lastCall() const { return lastCall_; }
+    const std::optional<trace::TraceCall>& lastCall() const { return lastCall_; }
     // The time between the last two toggles of the line that toggled last.
     std::optional<std::int64_t> togglePeriodNs() const { return togglePeriodNs_; }
     int badLines() const { return badLines_; }
     // The calls the simulator could not write to the trace, as it says.
     std::int64_t notTraced() const { return notTraced_; }
-    const QByteArray& lastBadLine() const { return lastBadLine_; }
+    const std::string& lastBadLine() const { return lastBadLine_; }
 
 private:
-    void apply(const TraceCall& call);
-    OutputLine* lineOf(const TraceCall& call);
+    void apply(const trace::TraceCall& call);
+    OutputLine* lineOf(const trace::TraceCall& call);
 
     std::array<OutputLine, LineCount> lines_{};
     LineSet changedLines_;
     DeviceState state_ = DeviceState::NotOpened;
-    std::optional<TraceCall> lastCall_;
+    std::optional<trace::TraceCall> lastCall_;
     std::optional<std::int64_t> togglePeriodNs_;
     int badLines_ = 0;
     std::int64_t notTraced_ = 0;
-    QByteArray lastBadLine_;
+    std::string lastBadLine_;
 };
 
 } // namespace panel

@@ -7,7 +7,8 @@ The trace is what the LED program writes, start, ticks of six SetDataBit calls
 with alternating values, and a CloseJovDevice at the end; the panel has caught
 up when its window shows the device closed. Each panel given is measured on
 each size in turn, so that a build before a change and one after it are
-measured in the same run."""
+measured in the same run. With --readers, each trace_reading given reads the
+same trace first, beside plain readers of it (see TraceReading.cpp)."""
 
 import argparse
 import os
@@ -89,23 +90,41 @@ def measure(xserver, panel, trace):
         process.wait()
 
 
+def read_with(readers, trace, runs):
+    """Each reading program's table for the trace, its rows named after the build."""
+    for n, (name, program) in enumerate(readers):
+        table = subprocess.run([program, trace, str(runs)], check=True, capture_output=True,
+                               text=True).stdout.splitlines()
+        if n == 0:
+            print(table[0].replace("| ", "| build | ", 1))
+            print(table[1] + "---|")
+        for row in table[2:]:
+            print(row.replace("| ", f"| {name} | ", 1), flush=True)
+    if readers:
+        print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("panels", nargs="+", metavar="NAME=DEVICE-PANEL",
                         help="the device-panel builds to measure, each with a name")
     parser.add_argument("--lines", type=int, nargs="+", default=[1_000_000, 2_000_000])
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--readers", nargs="*", default=[], metavar="NAME=TRACE-READING",
+                        help="trace_reading builds to run on each trace, each with a name")
     args = parser.parse_args()
     panels = [p.split("=", 1) for p in args.panels]
+    readers = [r.split("=", 1) for r in args.readers]
     xserver = XServer("1024x768")
     try:
         with tempfile.TemporaryDirectory(prefix="device-panel-catchup-") as work:
-            print("| panel | trace | window shown s | caught up s | peak RSS MiB | RSS after MiB |")
-            print("|---|---|---|---|---|---|")
             for count in args.lines:
                 trace = os.path.join(work, f"{count}.jsonl")
                 lines = write_trace(trace, count)
                 size = os.path.getsize(trace) / 1e6
+                read_with(readers, trace, args.runs)
+                print("| panel | trace | window shown s | caught up s | peak RSS MiB | RSS after MiB |")
+                print("|---|---|---|---|---|---|")
                 for name, panel in panels:
                     for _ in range(args.runs):
                         shown, caught_up, peak, rss = measure(xserver, panel, trace)

@@ -244,7 +244,7 @@ void DevicePanel::showStatus() {
     togglePeriod_->setText(model_.togglePeriodNs() ? togglePeriodText() : NoValue);
     if (model_.badLines() != shownBadLines_) {
         shownBadLines_ = model_.badLines();
-        const QString last = QString::fromUtf8(model_.lastBadLine());
+        const QString last = QString::fromStdString(model_.lastBadLine());
         badLines_->setText(shownBadLines_ == 0
                                ? QStringLiteral("0")
                                : tr("%1, the last: %2").arg(shownBadLines_).arg(last));
@@ -258,9 +258,9 @@ void DevicePanel::showStatus() {
 }
 
 const QString& DevicePanel::lastCallText() {
-    TraceCall call = *model_.lastCall();
+    trace::TraceCall call = *model_.lastCall();
     call.tNs = 0;
-    return callTexts_.text(call, [&call] { return call.describe(); });
+    return callTexts_.text(call, [&call] { return QString::fromStdString(call.describe()); });
 }
 
 const QString& DevicePanel::togglePeriodText() {

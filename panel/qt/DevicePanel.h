@@ -72,7 +72,7 @@ private:
     QLabel* notTraced_ = nullptr;
     QLabel* trace_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    KeptTexts<TraceCall> callTexts_;                              // at no time
+    KeptTexts<trace::TraceCall> callTexts_;                       // at no time
     KeptTexts<std::pair<std::size_t, std::int64_t>> periodTexts_; // unit, tenths
     int shownState_ = -1;
     int shownBadLines_ = -1;

@@ -1,30 +1,28 @@
 #pragma once
 
-#include <QByteArrayView>
-#include <QString>
+#include "device/EntryPoints.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 
-namespace panel {
-
-// The five entry points, as the trace names them.
-enum class Call { InitJovLibraries, OpenFirstJovDevice, SetISink, SetDataBit, CloseJovDevice };
+namespace trace {
 
 // One line of the simulator's trace: a call with its byte and value arguments
 // and what it returned. Arguments a call does not take stay empty.
 struct TraceCall {
     std::int64_t tNs = 0;
-    Call call = Call::InitJovLibraries;
+    device::Entry call = device::Entry::InitJovLibraries;
     std::optional<int> port;
     std::optional<int> bit;
     std::optional<int> level;
     std::optional<int> value;
     int result = 0;
 
-    // "SetDataBit 0.5 value -1 → 0 ok", as the panel shows the last call.
-    QString describe() const;
+    // "SetDataBit 0.5 value -1 → 0 ok" (UTF-8), as the panel shows the last call.
+    std::string describe() const;
 
     bool operator==(const TraceCall&) const = default;
 };
@@ -38,6 +36,6 @@ struct LostLines {
 // One line of the trace (without its newline): a call, lost lines, or neither
 // when it is not well formed (not JSON, an unknown call, a missing argument).
 using TraceLine = std::variant<std::monostate, TraceCall, LostLines>;
-TraceLine parseTraceLine(QByteArrayView line);
+TraceLine readLine(std::string_view line);
 
-} // namespace panel
+} // namespace trace
