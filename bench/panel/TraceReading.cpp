@@ -3,7 +3,7 @@
 // counts them), and each line's call found with memchr. All three read the
 // file as the panel does, a 1 MiB slice at a time, so memory stays bounded.
 
-#include "sim/panel/DeviceModel.h"
+#include "panel/DeviceModel.h"
 
 #include <chrono>
 #include <cstdio>
