@@ -60,7 +60,8 @@ def violations(root):
             folder = folder_of(relative)
             text = path.read_text(encoding="utf-8", errors="replace")
             for kind, name in INCLUDE.findall(text):
-                where = f"{relative}: #include {kind}{name}"
+                closing = '"' if kind == '"' else ">"
+                where = f"{relative}: #include {kind}{name}{closing}"
                 if kind == "<":
                     if TOOLKIT_HEADER.match(name) and folder not in TOOLKIT_FOLDERS:
                         found.append(f"{where}: a toolkit header outside a front end")
