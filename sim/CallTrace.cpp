@@ -100,8 +100,7 @@ void CallTrace::record(Line& line, SimResult result) {
 bool CallTrace::traced() {
     if (!pathRead_) {
         pathRead_ = true;
-        const char* path = std::getenv("RAKJOV_SIM_TRACE");
-        path_ = path ? path : "";
+        path_ = tracePathSetting();
     }
     return !path_.empty();
 }

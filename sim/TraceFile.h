@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace sim {
@@ -17,6 +18,7 @@ public:
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
+    // The file's name in UTF-8, as tracePathSetting() gives it.
     const char* open(const char* path);
     bool isOpen() const { return fd_ >= 0; }
     // One write, appended. When only part of the line went, the part is taken
@@ -33,6 +35,10 @@ private:
     int fd_ = -1;
     bool midLine_ = false;
 };
+
+// RAKJOV_SIM_TRACE in UTF-8, empty when unset: Windows keeps it in UTF-16,
+// and its ANSI code page cannot spell every folder's name.
+std::string tracePathSetting();
 
 // The library's own reports, on standard error, with no signal either.
 void reportError(std::string_view text);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -94,6 +95,11 @@ bool TraceFile::takeBack(long long written) {
     const off_t end = lseek(fd_, 0, SEEK_CUR);
     return fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && end >= written &&
            status.st_size == end && ftruncate(fd_, end - written) == 0;
+}
+
+std::string tracePathSetting() {
+    const char* path = std::getenv("RAKJOV_SIM_TRACE");
+    return path ? path : "";
 }
 
 void reportError(std::string_view text) {

@@ -19,9 +19,9 @@ from xsession import BUTTON_CENTRE, split_run, wait_until
 
 LAUNCHER_EXE = os.environ.get("LEDBLINKER_SIM_LAUNCHER_EXE", "ledblinker-sim.exe")
 PANEL_STAND_IN_EXE = os.environ.get("LEDBLINKER_PANEL_STAND_IN_EXE", "panel_stand_in.exe")
-# Letters beyond ASCII in every folder: the programs' paths and the trace's
-# are the system's UTF-16 ones.
-FOLDER = "Geräte für Jörg"
+# Letters beyond ASCII, and beyond a Western ANSI code page, in every folder:
+# the programs' paths and the trace's are the system's UTF-16 ones.
+FOLDER = "Geräte für Jörg Ωμέγα"
 SW_SHOWNOACTIVATE = "4"
 
 
