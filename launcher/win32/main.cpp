@@ -21,6 +21,10 @@ constexpr DWORD Form1TimeoutMs = 30000;
 
 // A path as one argument: Windows paths hold no quote, and a file's path
 // ends with no backslash that would escape the closing one.
+void report(const LaunchError& error) {
+    MessageBoxW(nullptr, error.text().c_str(), Title, MB_OK | MB_ICONERROR);
+}
+
 std::wstring quoted(const std::wstring& path) {
     return L"\"" + path + L"\"";
 }
@@ -55,8 +59,13 @@ int launch() {
     const std::wstring panelProgram = folder + L"\\device-panel.exe";
     if (paths::fileExists(panelProgram)) {
         const auto form1 = waitForForm1Frame(blinker.process.get(), blinker.id, Form1TimeoutMs);
-        panel = job.start(panelProgram, panelCommandLine(panelProgram, form1, trace.path()),
-                          SW_SHOWNOACTIVATE);
+        try {
+            panel = job.start(panelProgram, panelCommandLine(panelProgram, form1, trace.path()),
+                              SW_SHOWNOACTIVATE);
+        } catch (const LaunchError& error) {
+            // The program runs on without it.
+            report(error);
+        }
     }
 
     WaitForSingleObject(blinker.process.get(), INFINITE);
@@ -75,7 +84,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     try {
         return launch();
     } catch (const LaunchError& error) {
-        MessageBoxW(nullptr, error.text().c_str(), Title, MB_OK | MB_ICONERROR);
+        report(error);
         return 1;
     }
 }

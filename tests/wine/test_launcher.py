@@ -28,10 +28,11 @@ SW_SHOWNOACTIVATE = "4"
 class Launch(WineProgram):
     """ledblinker-sim.exe started in a simulator folder of its own, beside
     ledblinker.exe (unless without_program) and the simulated rakjov.dll, and
-    with_panel the panel's stand-in as device-panel.exe; trace, when given,
-    is RAKJOV_SIM_TRACE."""
+    with_panel panel_exe (the panel's stand-in) as device-panel.exe; trace,
+    when given, is RAKJOV_SIM_TRACE."""
 
-    def __init__(self, prefix, with_panel=False, without_program=False, trace=None, cwd=None):
+    def __init__(self, prefix, with_panel=False, without_program=False, trace=None, cwd=None,
+                 panel_exe=PANEL_STAND_IN_EXE):
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-launcher-")
         self.program_dir = os.path.join(self.folder, FOLDER)
         os.mkdir(self.program_dir)
@@ -40,7 +41,7 @@ class Launch(WineProgram):
         if not without_program:
             shutil.copy(PROGRAM_EXE, self.path("ledblinker.exe"))
         if with_panel:
-            shutil.copy(PANEL_STAND_IN_EXE, self.path("device-panel.exe"))
+            shutil.copy(panel_exe, self.path("device-panel.exe"))
         env = {k: v for k, v in os.environ.items()
                if k not in ("RAKJOV_SIM_TRACE", "RAKJOV_SIM_DEVICES", "RAKJOV_SIM_DELAY_US",
                             "WINEPATH")}
@@ -198,19 +199,33 @@ class LauncherTest(WineSessionTest):
                            not launch.running("device-panel.exe"), 20,
                            what="ledblinker and the panel ended")
 
-    def test_without_ledblinker_a_message_box_names_it(self):
-        launch = Launch(self.prefix, without_program=True)
-        self.addCleanup(launch.cleanup)
+    def wait_for_report(self, launch, naming):
+        """The launcher's message box, which names the program it could not
+        start and why."""
         box = wait_until(lambda: self.xserver.other_windows(launch.process.pid, []),
                          START_TIMEOUT, what="a message box")[0]
         texts = launch.message_boxes()
         self.assertEqual(len(texts), 1, texts)
-        naming = f"Cannot start {windows_path(launch.path('ledblinker.exe'))}: "
-        self.assertTrue(texts[0].startswith(naming), texts[0])
-        self.assertGreater(len(texts[0]), len(naming), "no reason given")
+        start = f"Cannot start {windows_path(launch.path(naming))}: "
+        self.assertTrue(texts[0].startswith(start), texts[0])
+        self.assertGreater(len(texts[0]), len(start), "no reason given")
+        return box
+
+    def test_without_ledblinker_a_message_box_names_it(self):
+        launch = Launch(self.prefix, without_program=True)
+        self.addCleanup(launch.cleanup)
+        box = self.wait_for_report(launch, "ledblinker.exe")
         self.xserver.key(box, "Return")
         self.assertEqual(launch.wait(), 1, launch.errors())
         self.assertEqual(self.own_traces(), [])
+
+    def test_a_panel_that_cannot_start_is_reported_and_ledblinker_runs_on(self):
+        launch, window = self.start(with_panel=True, panel_exe=os.path.join(SIM_DIR, LIBRARY))
+        box = self.wait_for_report(launch, "device-panel.exe")
+        self.xserver.key(box, "Return")
+        launch.trace_path = self.own_traces()[0]
+        self.blink(launch, window)
+        self.close(launch, window)
 
 
 if __name__ == "__main__":
