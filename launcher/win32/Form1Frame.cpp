@@ -1,6 +1,7 @@
 #include "launcher/win32/Form1Frame.h"
 
 #include <cwchar>
+#include <iterator>
 
 namespace {
 
@@ -13,9 +14,10 @@ BOOL CALLBACK checkWindow(HWND window, LPARAM param) {
     auto& search = *reinterpret_cast<Search*>(param);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    wchar_t className[16];
+    wchar_t className[8];
     if (owner == search.processId && IsWindowVisible(window) &&
-        GetClassNameW(window, className, 16) && std::wcscmp(className, L"Form1") == 0) {
+        GetClassNameW(window, className, std::size(className)) &&
+        std::wcscmp(className, L"Form1") == 0) {
         search.found = window;
         return FALSE;
     }

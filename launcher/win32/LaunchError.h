@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // Why the launcher cannot go on, in words for its message box: what failed,
 // and the system's words for why.

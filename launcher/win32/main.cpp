@@ -19,12 +19,12 @@ constexpr wchar_t Title[] = L"ledblinker (simulated device)";
 // Long enough for a slow first start; after it the panel places itself.
 constexpr DWORD Form1TimeoutMs = 30000;
 
-// A path as one argument: Windows paths hold no quote, and a file's path
-// ends with no backslash that would escape the closing one.
 void report(const LaunchError& error) {
     MessageBoxW(nullptr, error.text().c_str(), Title, MB_OK | MB_ICONERROR);
 }
 
+// A path as one argument: Windows paths hold no quote, and a file's path
+// ends with no backslash that would escape the closing one.
 std::wstring quoted(const std::wstring& path) {
     return L"\"" + path + L"\"";
 }
@@ -50,7 +50,7 @@ int launch() {
     STARTUPINFOW own{};
     own.cb = sizeof own;
     GetStartupInfoW(&own);
-    const WORD show = (own.dwFlags & STARTF_USESHOWWINDOW) ? own.wShowWindow : SW_SHOWDEFAULT;
+    const WORD show = (own.dwFlags & STARTF_USESHOWWINDOW) ? own.wShowWindow : SW_SHOWNORMAL;
     const std::wstring program = folder + L"\\ledblinker.exe";
     const Child blinker = job.start(program, quoted(program), show);
 
