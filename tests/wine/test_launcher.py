@@ -165,6 +165,7 @@ class LauncherTest(WineSessionTest):
                 self.assertTrue(command_line.endswith(f' -- "{windows_path(path)}"'), command_line)
                 self.blink(launch, window)
                 self.close(launch, window)
+                self.assertTrue(os.path.isfile(path), "the trace is kept")
                 self.assertEqual(self.own_traces(), [])
 
     def test_the_panel_starts_beside_form1_without_the_focus_and_ends_with_ledblinker(self):
