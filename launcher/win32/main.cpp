@@ -53,6 +53,9 @@ int launch() {
     const WORD show = (own.dwFlags & STARTF_USESHOWWINDOW) ? own.wShowWindow : SW_SHOWNORMAL;
     const std::wstring program = folder + L"\\ledblinker.exe";
     const Child blinker = job.start(program, quoted(program), show);
+    // The launcher, started by the user, may bring a window to the front, and
+    // shows none: Form1 gets that right, so that it comes up in front.
+    AllowSetForegroundWindow(blinker.id);
 
     // The panel, when it is here, goes beside Form1 without taking the focus.
     std::optional<Child> panel;
