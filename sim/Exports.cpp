@@ -80,10 +80,7 @@ void takeTheCallsTime() {
 
 // RAKJOV_SIM_TRACE: the trace file, read at the first call.
 TraceWriter& callTrace() {
-    static TraceWriter writer([] {
-        const char* path = std::getenv("RAKJOV_SIM_TRACE");
-        return std::string(path ? path : "");
-    }());
+    static TraceWriter writer(trace::environmentVariable("RAKJOV_SIM_TRACE"));
     return writer;
 }
 

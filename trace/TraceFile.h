@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace trace {
@@ -19,6 +20,7 @@ public:
     TraceFile(const TraceFile&) = delete;
     TraceFile& operator=(const TraceFile&) = delete;
 
+    // The file's name in UTF-8, as environmentVariable() gives it.
     const char* open(const char* path);
     bool isOpen() const { return fd_ >= 0; }
     // The parts in one write, appended, under a lock that the writers of one
@@ -47,6 +49,10 @@ private:
     int fd_ = -1;
     bool midLine_ = false;
 };
+
+// A variable of the process's environment in UTF-8, empty when unset: Windows
+// keeps it in UTF-16, and its ANSI code page cannot spell every folder's name.
+std::string environmentVariable(const char* name);
 
 // The library's own reports, on standard error, with no signal either.
 void reportError(std::string_view text);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -113,6 +114,11 @@ bool TraceFile::takeBack(long long written) {
     const off_t end = lseek(fd_, 0, SEEK_CUR);
     return fstat(fd_, &status) == 0 && S_ISREG(status.st_mode) && end >= written &&
            status.st_size == end && ftruncate(fd_, end - written) == 0;
+}
+
+std::string environmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 void reportError(std::string_view text) {

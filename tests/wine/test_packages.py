@@ -17,13 +17,13 @@ OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
 SYSTEM = "win64" if WINEARCH == "win64" else "win32"
 NAME = f"ledblinker-0.1.0-{SYSTEM}"
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
-                "simulator/rakjov.dll", "simulator/README.txt"}
+                "simulator/rakjov.dll", "simulator/README.txt", "simulator/ledblinker-sim.exe"}
 TARGET = "C:\\Apps\\ledblinker"
 # Where it is installed again, over the first install.
 MOVED_TARGET = "C:\\Moved\\ledblinker"
 # Each Start-menu shortcut, and what it starts.
 MENU_LINKS = {"ledblinker.lnk": "ledblinker.exe",
-              "ledblinker (simulated device).lnk": "simulator\\ledblinker.exe",
+              "ledblinker (simulated device).lnk": "simulator\\ledblinker-sim.exe",
               "Uninstall.lnk": "Uninstall.exe"}
 # The 32-bit installer writes the 32-bit view of the registry.
 UNINSTALL_KEY = ("HKLM\\Software\\" + ("Wow6432Node\\" if SYSTEM == "win64" else "") +
@@ -56,7 +56,7 @@ class ZipTest(unittest.TestCase):
         folder = tempfile.TemporaryDirectory(prefix="ledblinker-zip-")
         self.addCleanup(folder.cleanup)
         self.zip.extractall(folder.name)
-        for name in ("ledblinker.exe", "simulator/rakjov.dll"):
+        for name in ("ledblinker.exe", "simulator/rakjov.dll", "simulator/ledblinker-sim.exe"):
             path = os.path.join(folder.name, NAME, name)
             symbols = subprocess.run([OBJDUMP, "-t", path], check=True, capture_output=True,
                                      text=True).stdout

@@ -30,6 +30,11 @@ START_TIMEOUT = 60.0
 # What wine itself reports of a message box it shows: its text, written on
 # standard error with its "msgbox" trace channel on.
 MESSAGE_BOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
+# How wine's trace writes a string's characters: a line end, tab, quote or
+# backslash after a backslash, any other beyond printable ASCII as a
+# backslash and four hex digits.
+WINE_ESCAPE = re.compile(r'\\([0-9a-f]{4}|[nrt"\\])')
+WINE_ESCAPED = {"n": "\n", "r": "\r", "t": "\t"}
 
 PERIOD_NS = 200_000_000
 # How late under wine a tick may come after its point on the grid. The
@@ -118,6 +123,17 @@ class WineDisplay(XServer):
                                 text=True)
         return [int(w) for w in result.stdout.split() if int(w) not in known]
 
+    def frame(self, window):
+        """The window manager's frame around the window, as x, y, width and
+        height on the screen."""
+        w = self.xlib.create_resource_object("window", window)
+        root = self.xlib.screen().root
+        while (parent := w.query_tree().parent).id != root.id:
+            w = parent
+        geometry = w.get_geometry()
+        border = 2 * geometry.border_width
+        return geometry.x, geometry.y, geometry.width + border, geometry.height + border
+
     def screenshot_with_frame(self, window, path):
         """The window as a user sees it, with the window manager's frame."""
         subprocess.run(["import", "-frame", "-window", str(window), path],
@@ -145,6 +161,11 @@ class WinePrefix:
             # Wine takes the screen's DPI from here.
             self.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                      "REG_DWORD", "/d", str(dpi), "/f")
+
+    def set_user_variable(self, name, value):
+        """An environment variable of the user's, as Windows keeps it, for
+        every program started from then on."""
+        self.run("reg", "add", r"HKCU\Environment", "/v", name, "/t", "REG_SZ", "/d", value, "/f")
 
     def env(self, base=None):
         env = dict(os.environ if base is None else base)
@@ -217,7 +238,11 @@ class WineProgram(Program):
 
     def message_boxes(self):
         """The texts of the message boxes shown so far, as wine got them."""
-        return [text.replace("\\n", "\n") for text in MESSAGE_BOX_TRACE.findall(self.errors())]
+        def character(escape):
+            code = escape.group(1)
+            return chr(int(code, 16)) if len(code) == 4 else WINE_ESCAPED.get(code, code)
+        return [WINE_ESCAPE.sub(character, text)
+                for text in MESSAGE_BOX_TRACE.findall(self.errors())]
 
 
 class WineSessionTest(unittest.TestCase):

@@ -1,0 +1,93 @@
+// ledblinker-sim.exe: the simulator folder's ledblinker.exe on a trace, with
+// the device panel beside Form1 on the same trace, from one Start-menu entry.
+// It shows no window of its own but a message box when it cannot start them.
+
+#include "launcher/win32/ChildJob.h"
+#include "launcher/win32/Form1Frame.h"
+#include "launcher/win32/LaunchError.h"
+#include "launcher/win32/LaunchTrace.h"
+#include "launcher/win32/SystemPaths.h"
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr wchar_t Title[] = L"ledblinker (simulated device)";
+// Long enough for a slow first start; after it the panel places itself.
+constexpr DWORD Form1TimeoutMs = 30000;
+
+void report(const LaunchError& error) {
+    MessageBoxW(nullptr, error.text().c_str(), Title, MB_OK | MB_ICONERROR);
+}
+
+// A path as one argument: Windows paths hold no quote, and a file's path
+// ends with no backslash that would escape the closing one.
+std::wstring quoted(const std::wstring& path) {
+    return L"\"" + path + L"\"";
+}
+
+// --at X,Y: the screen position of the panel's window, at the right edge
+// of Form1's frame and level with its top.
+std::wstring panelCommandLine(const std::wstring& panel, const std::optional<RECT>& form1,
+                              const std::wstring& trace) {
+    std::wstring line = quoted(panel);
+    if (form1) {
+        line += L" --at " + std::to_wstring(form1->right) + L"," + std::to_wstring(form1->top);
+    }
+    return line + L" -- " + quoted(trace);
+}
+
+int launch() {
+    const std::wstring folder = paths::programFolder();
+    const LaunchTrace trace;
+    ChildJob job;
+
+    // ledblinker is shown as the launcher was asked to show (a shortcut may
+    // say minimised).
+    STARTUPINFOW own{};
+    own.cb = sizeof own;
+    GetStartupInfoW(&own);
+    const WORD show = (own.dwFlags & STARTF_USESHOWWINDOW) ? own.wShowWindow : SW_SHOWNORMAL;
+    const std::wstring program = folder + L"\\ledblinker.exe";
+    const Child blinker = job.start(program, quoted(program), show);
+    // The launcher, started by the user, may bring a window to the front, and
+    // shows none: Form1 gets that right, so that it comes up in front.
+    AllowSetForegroundWindow(blinker.id);
+
+    // The panel, when it is here, goes beside Form1 without taking the focus.
+    std::optional<Child> panel;
+    const std::wstring panelProgram = folder + L"\\device-panel.exe";
+    if (paths::fileExists(panelProgram)) {
+        const auto form1 = waitForForm1Frame(blinker.process.get(), blinker.id, Form1TimeoutMs);
+        try {
+            panel = job.start(panelProgram, panelCommandLine(panelProgram, form1, trace.path()),
+                              SW_SHOWNOACTIVATE);
+        } catch (const LaunchError& error) {
+            // The program runs on without it.
+            report(error);
+        }
+    }
+
+    WaitForSingleObject(blinker.process.get(), INFINITE);
+    // The panel only reads the trace: nothing of it is lost when it is ended.
+    if (panel) {
+        ChildJob::end(*panel);
+    }
+    DWORD status = 0;
+    GetExitCodeProcess(blinker.process.get(), &status);
+    return static_cast<int>(status);
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    try {
+        return launch();
+    } catch (const LaunchError& error) {
+        report(error);
+        return 1;
+    }
+}

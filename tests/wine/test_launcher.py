@@ -1,0 +1,233 @@
+"""The launcher behind "ledblinker (simulated device)", ledblinker-sim.exe,
+under wine in a simulator folder as the packages lay it out: the trace it
+makes in the user's temporary folder or the one RAKJOV_SIM_TRACE names, the
+device panel started beside Form1 and ended with it, and nothing it started
+left running when it is killed."""
+
+import glob
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from winesession import (LIBRARY, PROGRAM_EXE, SIM_DIR, START_TIMEOUT, WineProgram,
+                         WineSessionTest, windows_path)
+from xsession import BUTTON_CENTRE, split_run, wait_until
+
+LAUNCHER_EXE = os.environ.get("LEDBLINKER_SIM_LAUNCHER_EXE", "ledblinker-sim.exe")
+PANEL_STAND_IN_EXE = os.environ.get("LEDBLINKER_PANEL_STAND_IN_EXE", "panel_stand_in.exe")
+# Letters beyond ASCII, and beyond a Western ANSI code page, in every folder:
+# the programs' paths and the trace's are the system's UTF-16 ones.
+FOLDER = "Geräte für Jörg Ωμέγα"
+SW_SHOWNOACTIVATE = "4"
+
+
+class Launch(WineProgram):
+    """ledblinker-sim.exe started in a simulator folder of its own, beside
+    ledblinker.exe (unless without_program) and the simulated rakjov.dll, and
+    with_panel panel_exe (the panel's stand-in) as device-panel.exe; trace,
+    when given, is RAKJOV_SIM_TRACE."""
+
+    def __init__(self, prefix, with_panel=False, without_program=False, trace=None, cwd=None,
+                 panel_exe=PANEL_STAND_IN_EXE):
+        self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-launcher-")
+        self.program_dir = os.path.join(self.folder, FOLDER)
+        os.mkdir(self.program_dir)
+        self.program = shutil.copy(LAUNCHER_EXE, self.path("ledblinker-sim.exe"))
+        shutil.copy(os.path.join(SIM_DIR, LIBRARY), self.program_dir)
+        if not without_program:
+            shutil.copy(PROGRAM_EXE, self.path("ledblinker.exe"))
+        if with_panel:
+            shutil.copy(panel_exe, self.path("device-panel.exe"))
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("RAKJOV_SIM_TRACE", "RAKJOV_SIM_DEVICES", "RAKJOV_SIM_DELAY_US",
+                            "WINEPATH")}
+        env = prefix.env(env)
+        if trace:
+            env["RAKJOV_SIM_TRACE"] = trace
+        # Where the simulator writes, once the test knows.
+        self.trace_path = None
+        self.stderr_path = os.path.join(self.folder, "stderr")
+        self.stderr = open(self.stderr_path, "w")
+        self.process = subprocess.Popen(prefix.command(self.program), env=env,
+                                        cwd=cwd or self.folder, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr)
+
+    def path(self, name):
+        return os.path.join(self.program_dir, name)
+
+    def running(self, name):
+        """The processes that run the folder's program of that name."""
+        wanted = windows_path(self.path(name)).lower()
+        pids = []
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    command = f.read().split(b"\0")[0].decode(errors="replace")
+            except OSError:
+                continue
+            if command.lower() == wanted:
+                pids.append(int(pid))
+        return pids
+
+    def panel_start(self):
+        """The panel stand-in's command line, the show state it was given and
+        Form1's frame rectangle as Windows gave it to the stand-in, once it
+        has started."""
+        record = self.path("device-panel.started")
+        wait_until(lambda: os.path.exists(record), START_TIMEOUT, what="the panel started")
+        with open(record, encoding="utf-8") as f:
+            command_line, show, frame = f.read().splitlines()
+        return command_line, show, [int(n) for n in frame.split(",")]
+
+
+class LauncherTest(WineSessionTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.temporary = tempfile.mkdtemp(prefix="ledblinker-wine-temp-")
+        cls.temporary_dir = os.path.join(cls.temporary, FOLDER)
+        os.mkdir(cls.temporary_dir)
+        try:
+            for name in ("TEMP", "TMP"):
+                cls.prefix.set_user_variable(name, windows_path(cls.temporary_dir))
+        except BaseException:
+            cls.tearDownClass()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.temporary, ignore_errors=True)
+        super().tearDownClass()
+
+    def setUp(self):
+        # What a killed launcher left.
+        for trace in self.own_traces():
+            os.remove(trace)
+
+    def own_traces(self):
+        return glob.glob(os.path.join(glob.escape(self.temporary_dir), "ledblinker-*.trace"))
+
+    def start(self, **kwargs):
+        """The launcher (Launch's arguments), ended with the test, and Form1
+        once drawn."""
+        launch = Launch(self.prefix, **kwargs)
+        self.addCleanup(launch.cleanup)
+        window = wait_until(lambda: [w for pid in launch.running("ledblinker.exe")
+                                     for w in self.xserver.find_windows("Form1", pid)],
+                            START_TIMEOUT, what="Form1")[0]
+        self.xserver.wait_until_drawn(window)
+        return launch, window
+
+    def blink(self, launch, window):
+        self.xserver.click(window, *BUTTON_CENTRE)
+        wait_until(lambda: [k for k, _ in split_run(launch.calls(), live=True)].count("tick") >= 3,
+                   20, what="three ticks")
+
+    def close(self, launch, window):
+        """Form1 closed by its user: the launcher ends with ledblinker, whose
+        run is whole in the trace. It is read through a handle opened before,
+        since a trace of the launcher's own is gone at its end."""
+        with open(launch.trace_path) as trace:
+            self.xserver.close_window(window)
+            self.assertEqual(launch.wait(), 0, launch.errors())
+            calls = [call for call in map(json.loads, trace) if "call" in call]
+        self.assertEqual(launch.running("ledblinker.exe"), [])
+        kinds = [kind for kind, _ in split_run(calls)]
+        self.assertEqual(kinds, ["start"] + ["tick"] * (len(kinds) - 2) + ["close"])
+
+    def test_its_own_trace_is_made_in_the_temporary_folder_and_removed_at_the_end(self):
+        launch, window = self.start()
+        traces = self.own_traces()
+        self.assertEqual(len(traces), 1, traces)
+        launch.trace_path = traces[0]
+        self.blink(launch, window)
+        self.close(launch, window)
+        self.assertEqual(self.own_traces(), [])
+
+    def test_a_named_trace_is_kept_and_a_relative_name_is_taken_against_the_start_folder(self):
+        start = tempfile.mkdtemp(prefix="ledblinker-wine-start-")
+        self.addCleanup(shutil.rmtree, start, ignore_errors=True)
+        start_dir = os.path.join(start, FOLDER)
+        os.makedirs(os.path.join(start_dir, "traces"))
+        elsewhere = os.path.join(start, "elsewhere.trace")
+        for name, path in [("leds.trace", os.path.join(start_dir, "leds.trace")),
+                           ("traces\\leds.trace", os.path.join(start_dir, "traces", "leds.trace")),
+                           (windows_path(elsewhere), elsewhere)]:
+            with self.subTest(name=name):
+                launch, window = self.start(trace=name, cwd=start_dir, with_panel=True)
+                launch.trace_path = path
+                # The panel is given the full path, and says it.
+                command_line = launch.panel_start()[0]
+                self.assertTrue(command_line.endswith(f' -- "{windows_path(path)}"'), command_line)
+                self.blink(launch, window)
+                self.close(launch, window)
+                self.assertTrue(os.path.isfile(path), "the trace is kept")
+                self.assertEqual(self.own_traces(), [])
+
+    def test_the_panel_starts_beside_form1_without_the_focus_and_ends_with_ledblinker(self):
+        launch, window = self.start(with_panel=True)
+        command_line, show, (_, top, right, _) = launch.panel_start()
+        trace = self.own_traces()[0]
+        self.assertEqual(command_line,
+                         f'"{windows_path(launch.path("device-panel.exe"))}" '
+                         f'--at {right},{top} -- "{windows_path(trace)}"')
+        # Wine gives a window the frame of Windows' own metrics, a little
+        # wider than the window manager's around it: right of both.
+        x, _, width, _ = self.xserver.frame(window)
+        self.assertGreaterEqual(right, x + width)
+        self.assertEqual(show, SW_SHOWNOACTIVATE)
+        launch.trace_path = trace
+        self.blink(launch, window)
+        self.close(launch, window)
+        self.assertEqual(launch.running("device-panel.exe"), [])
+        self.assertEqual(self.own_traces(), [])
+
+    def test_killing_the_launcher_ends_ledblinker_and_the_panel(self):
+        kills = {"SIGKILL": lambda launch: launch.process.send_signal(signal.SIGKILL),
+                 "TerminateProcess": lambda launch: self.prefix.run(
+                     "taskkill", "/f", "/im", "ledblinker-sim.exe")}
+        for how, kill in kills.items():
+            with self.subTest(how=how):
+                launch, _ = self.start(with_panel=True)
+                launch.panel_start()
+                kill(launch)
+                launch.wait()
+                wait_until(lambda: not launch.running("ledblinker.exe") and
+                           not launch.running("device-panel.exe"), 20,
+                           what="ledblinker and the panel ended")
+
+    def wait_for_report(self, launch, naming):
+        """The launcher's message box, which names the program it could not
+        start and why."""
+        box = wait_until(lambda: self.xserver.other_windows(launch.process.pid, []),
+                         START_TIMEOUT, what="a message box")[0]
+        texts = launch.message_boxes()
+        self.assertEqual(len(texts), 1, texts)
+        start = f"Cannot start {windows_path(launch.path(naming))}: "
+        self.assertTrue(texts[0].startswith(start), texts[0])
+        self.assertGreater(len(texts[0]), len(start), "no reason given")
+        return box
+
+    def test_without_ledblinker_a_message_box_names_it(self):
+        launch = Launch(self.prefix, without_program=True)
+        self.addCleanup(launch.cleanup)
+        box = self.wait_for_report(launch, "ledblinker.exe")
+        self.xserver.key(box, "Return")
+        self.assertEqual(launch.wait(), 1, launch.errors())
+        self.assertEqual(self.own_traces(), [])
+
+    def test_a_panel_that_cannot_start_is_reported_and_ledblinker_runs_on(self):
+        launch, window = self.start(with_panel=True, panel_exe=os.path.join(SIM_DIR, LIBRARY))
+        box = self.wait_for_report(launch, "device-panel.exe")
+        self.xserver.key(box, "Return")
+        launch.trace_path = self.own_traces()[0]
+        self.blink(launch, window)
+        self.close(launch, window)
+
+
+if __name__ == "__main__":
+    unittest.main()
