@@ -9,7 +9,7 @@
 //
 // Usage: win32_clock [--ticks N]   (default 60 ticks)
 
-#include "ui/KernelTimer.h"
+#include "clock/KernelTimer.h"
 
 #include <windows.h>
 

@@ -26,9 +26,7 @@ public:
     HWND window() const { return hwnd_; }
     const BlinkClock& timer() const { return Timer1; }
 
-    // For the message loop: the timer's handle, and what it calls when the
-    // handle has signalled.
-    KernelTimerHandle timerHandle() const { return Timer1.handle(); }
+    // Where the timer's ticks arrive, in any message loop of this thread.
     void timerSignalled();
 
     // The first error a handler threw; null while none has.
@@ -52,7 +50,7 @@ private:
     void Form_Unload();
 
     blinker::LedBlinker blinker_;
-    BlinkClock Timer1;
+    BlinkClock Timer1{[this] { timerSignalled(); }};
     Font font_;
     HWND hwnd_ = nullptr;
     HWND Command1 = nullptr;
