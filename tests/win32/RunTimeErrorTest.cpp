@@ -25,6 +25,8 @@ TEST_F(RunTimeErrorTest, AFailedTickIsReportedAndNothingRunsWhileTheBoxIsUp) {
     const CapturedStandardError standardError;
     const HWND window = form.window();
     const HWND pressed = button();
+    const KernelTimerHandle timer = form.timerHandle();
+    bool timerLeftSignalled = false;
     std::vector<std::string> traceWhileUp;
 
     ReportBoxUser user(window, [&](HWND) {
@@ -33,6 +35,9 @@ TEST_F(RunTimeErrorTest, AFailedTickIsReportedAndNothingRunsWhileTheBoxIsUp) {
         PostMessageW(pressed, BM_CLICK, 0, 0);
         PostMessageW(window, WM_CLOSE, 0, 0);
         Sleep(650);
+        // Nobody waited for the timer: it is still signalled from the tick
+        // after the failed one.
+        timerLeftSignalled = WaitForSingleObject(timer, 0) == WAIT_OBJECT_0;
         traceWhileUp = trace.signatures();
     });
     click();
@@ -47,6 +52,7 @@ TEST_F(RunTimeErrorTest, AFailedTickIsReportedAndNothingRunsWhileTheBoxIsUp) {
     EXPECT_THAT(user.text, HasSubstr(L"SetDataBit"));
     EXPECT_THAT(user.text, HasSubstr(L"rakjov.dll"));
     EXPECT_FALSE(user.ownerEnabled) << "the box is not modal to Form1";
+    EXPECT_TRUE(timerLeftSignalled) << "the timer was serviced while the box was up";
     EXPECT_THAT(traceWhileUp, ElementsAreArray(StartCalls));
     EXPECT_TRUE(user.dismissedByReturn);
 

@@ -10,19 +10,33 @@
 #include <type_traits>
 
 // The blink clock in this thread's message loops: the rules of
-// BlinkClockState, each tick handed to onTick on this thread. A thread of its
-// own waits for the kernel timer and posts a message to a message-only
-// window, so that the tick comes in whatever loop dispatches this thread's
-// messages: the program's own, and the system's while a window is moved or
-// sized, a menu is open or a box is up.
+// BlinkClockState, each tick handed to onTick on this thread. The program's
+// own loop waits for handle() itself and calls onTick's target when it
+// signals, the quickest way. While that loop dispatches a message (Relaying),
+// in which the system may run a loop of its own (moving or sizing a window, a
+// menu, a box), a thread of the clock's waits for the timer instead and posts
+// each tick to a message-only window of this thread, which any loop that
+// dispatches this thread's messages hands on.
 class BlinkClock : public BlinkClockState {
 public:
-    // Throws std::system_error when the window, the event or the thread
+    // Throws std::system_error when the window, the events or the thread
     // cannot be made.
     explicit BlinkClock(std::function<void()> onTick);
     ~BlinkClock();
     BlinkClock(const BlinkClock&) = delete;
     BlinkClock& operator=(const BlinkClock&) = delete;
+
+    // For the message loop, around each message it dispatches.
+    class Relaying {
+    public:
+        explicit Relaying(const BlinkClock& clock);
+        ~Relaying();
+        Relaying(const Relaying&) = delete;
+        Relaying& operator=(const Relaying&) = delete;
+
+    private:
+        const BlinkClock& clock_;
+    };
 
 private:
     struct WindowDestroyer {
@@ -31,12 +45,16 @@ private:
     struct HandleCloser {
         void operator()(HANDLE handle) const { CloseHandle(handle); }
     };
+    using Handle = std::unique_ptr<void, HandleCloser>;
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static Handle createEvent(bool manualReset);
     void relay() const;
 
     std::function<void()> onTick_;
     std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> window_;
-    std::unique_ptr<void, HandleCloser> stop_;
+    Handle stop_;
+    Handle away_;
+    Handle back_;
     std::thread relay_;
 };

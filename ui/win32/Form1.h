@@ -26,7 +26,9 @@ public:
     HWND window() const { return hwnd_; }
     const BlinkClock& timer() const { return Timer1; }
 
-    // Where the timer's ticks arrive, in any message loop of this thread.
+    // For the message loop: the timer's handle, and what it calls when the
+    // handle has signalled.
+    KernelTimerHandle timerHandle() const { return Timer1.handle(); }
     void timerSignalled();
 
     // The first error a handler threw; null while none has.

@@ -26,27 +26,34 @@ std::optional<int> MessageLoop::runFor(std::chrono::milliseconds time) {
     }
 }
 
-// One message per step. A tick is a posted message, which the queue hands
-// out before input. MWMO_INPUTAVAILABLE also wakes for input that an earlier
-// peek saw but left in the queue.
+// One message or one tick per step. When both are ready the timer comes
+// first (the lowest index wins), so busy input cannot hold a tick back for
+// more than one message. MWMO_INPUTAVAILABLE also wakes for input that an
+// earlier peek saw but left in the queue.
 std::optional<int> MessageLoop::step(DWORD timeoutMs) {
     if (const std::optional<int> status = reportFailure()) {
         return status;
     }
+    const HANDLE timer = form_.timerHandle();
     const DWORD woken =
-        MsgWaitForMultipleObjectsEx(0, nullptr, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        MsgWaitForMultipleObjectsEx(1, &timer, timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woken == WAIT_FAILED) {
         win32::throwLastError("MsgWaitForMultipleObjectsEx");
     }
-    MSG message;
-    if (woken == WAIT_OBJECT_0 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            return static_cast<int>(message.wParam);
-        }
-        // The dialog manager gives the button its keys: Space presses it.
-        if (!form_.window() || !IsDialogMessageW(form_.window(), &message)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
+    if (woken == WAIT_OBJECT_0) {
+        form_.timerSignalled();
+    } else if (woken == WAIT_OBJECT_0 + 1) {
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                return static_cast<int>(message.wParam);
+            }
+            const BlinkClock::Relaying relaying(form_.timer());
+            // The dialog manager gives the button its keys: Space presses it.
+            if (!form_.window() || !IsDialogMessageW(form_.window(), &message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
         }
     }
     return reportFailure();

@@ -7,9 +7,12 @@
 
 class Form1;
 
-// The program's message loop: input and the blink clock's ticks (posted
-// messages, see BlinkClock), one at a time, on this thread. Once a handler has
-// failed, the loop ends with the run-time error report, owned by the window.
+// The program's message loop: input and the blink clock's ticks, one at a
+// time, on this thread. It waits for the clock's handle besides the message
+// queue; while it dispatches a message, in which the system may run a loop of
+// its own (a title-bar drag, a menu, a box), the clock relays its ticks as
+// messages instead (BlinkClock::Relaying). Once a handler has failed, the
+// loop ends with the run-time error report, owned by the window.
 class MessageLoop {
 public:
     explicit MessageLoop(Form1& form) : form_(form) {}
