@@ -4,7 +4,7 @@
 // Prints one JSON line per clock: the tick times in ns on the monotonic clock
 // and the grid origin.
 
-#include "ui/KernelTimer.h"
+#include "clock/KernelTimer.h"
 
 #include <QCoreApplication>
 #include <QTimer>

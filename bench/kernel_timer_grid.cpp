@@ -2,7 +2,7 @@
 // grid as the blinker uses, 30 ticks, each wake-up's lateness after its point,
 // taken as the event loop would see it. Prints the median and the worst case.
 
-#include "ui/KernelTimer.h"
+#include "clock/KernelTimer.h"
 
 #include <algorithm>
 #include <chrono>

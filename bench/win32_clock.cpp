@@ -1,15 +1,16 @@
-// The Windows clocks side by side in one window's message loop, waited for as
-// the program's own loop waits: the kernel timer (a waitable timer on a 200 ms
-// grid) through MsgWaitForMultipleObjectsEx, and WM_TIMER from SetTimer at
-// 200 ms, both armed at the same moment. Each tick's lateness after its point
-// on the grid laid at the arming goes to standard output, one line a tick:
+// The Windows clocks side by side in one window's message loop: the kernel
+// timer (a waitable timer on a 200 ms grid) waited for by the loop itself
+// through MsgWaitForMultipleObjectsEx, the least a tick can cost a window, and
+// WM_TIMER from SetTimer at 200 ms, armed one after the other. Each tick's
+// lateness after its point on its clock's grid goes to standard output, one
+// line a tick:
 //   kernel <k> <lateness_us> <points_skipped>
 //   wm_timer <k> <lateness_us>
 // The window closes itself once both clocks have given the ticks asked for.
 //
 // Usage: win32_clock [--ticks N]   (default 60 ticks)
 
-#include "ui/KernelTimer.h"
+#include "clock/KernelTimer.h"
 
 #include <windows.h>
 
@@ -30,13 +31,16 @@ constexpr wchar_t ClassName[] = L"win32_clock";
 
 struct Run {
     KernelTimer timer;
-    Clock::time_point origin;
+    // Each clock's grid, from a reading just before it was armed: the kernel
+    // timer takes its origin first thing in start().
+    Clock::time_point kernelOrigin;
+    Clock::time_point wmTimerOrigin;
     long ticksWanted = 60;
     long kernelTicks = 0;
     long wmTimerTicks = 0;
     HWND window = nullptr;
 
-    long long latenessUs(long point) const {
+    static long long latenessUs(Clock::time_point origin, long point) {
         const auto due = origin + point * Period;
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
     }
@@ -53,7 +57,7 @@ struct Run {
             return;
         }
         kernelTicks += static_cast<long>(fresh);
-        std::printf("kernel %ld %lld %llu\n", kernelTicks, latenessUs(kernelTicks),
+        std::printf("kernel %ld %lld %llu\n", kernelTicks, latenessUs(kernelOrigin, kernelTicks),
                     static_cast<unsigned long long>(fresh - 1));
         std::fflush(stdout);
         closeWhenDone();
@@ -64,7 +68,7 @@ struct Run {
             return;
         }
         ++wmTimerTicks;
-        std::printf("wm_timer %ld %lld\n", wmTimerTicks, latenessUs(wmTimerTicks));
+        std::printf("wm_timer %ld %lld\n", wmTimerTicks, latenessUs(wmTimerOrigin, wmTimerTicks));
         std::fflush(stdout);
         closeWhenDone();
     }
@@ -117,10 +121,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 
     state.window = createWindow(instance);
     ShowWindow(state.window, show);
-    const auto before = Clock::now();
+    state.kernelOrigin = Clock::now();
     state.timer.start(Period);
+    state.wmTimerOrigin = Clock::now();
     SetTimer(state.window, TimerId, static_cast<UINT>(Period.count()), nullptr);
-    state.origin = before + (Clock::now() - before) / 2;
 
     for (;;) {
         HANDLE handle = state.timer.handle();

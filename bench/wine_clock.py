@@ -1,14 +1,16 @@
 #!/usr/bin/python3
-"""The Windows blink clock under wine: ledblinker.exe blinks 60 ticks after a
-press; each tick's error against the 200 ms grid comes from the simulator's
-trace. In the same run bench/win32_clock.exe gives the reference clocks in a
+"""The Windows blink clock under wine: ledblinker.exe blinks after a press;
+each tick's error against the 200 ms grid comes from the simulator's trace.
+In the same rounds bench/win32_clock.exe gives the reference clocks in a
 window's message loop of its own: WM_TIMER (SetTimer at 200 ms) and a bare
 kernel timer. Also the CPU of the blinking program beside a second copy of
 the program whose window stays idle, over the same stretch. Wine's figures
 are not Windows'.
 
-Usage: bench/wine_clock.py [BUILD_DIR]   (default build/windows-x86)"""
+Usage: bench/wine_clock.py [--rounds N] [--ticks N] [BUILD_DIR]
+       (default one round of 60 ticks, build/windows-x86)"""
 
+import argparse
 import os
 import statistics
 import subprocess
@@ -16,8 +18,12 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build",
-                                                                           "windows-x86"))
+parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+parser.add_argument("--rounds", type=int, default=1)
+parser.add_argument("--ticks", type=int, default=60)
+parser.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "build", "windows-x86"))
+ARGS = parser.parse_args()
+BUILD = os.path.abspath(ARGS.build)
 os.environ.setdefault("LEDBLINKER_EXE", os.path.join(BUILD, "ledblinker.exe"))
 os.environ.setdefault("LEDBLINKER_SIM_DIR", os.path.join(BUILD, "sim"))
 sys.path[:0] = [os.path.join(HERE, "..", "tests", "wine"), os.path.join(HERE, "..", "tests", "e2e")]
@@ -26,7 +32,9 @@ from winesession import (PERIOD_NS, START_TIMEOUT, WineDisplay, WinePrefix,  # n
                          WineProgram)
 from xsession import BUTTON_CENTRE, split_run, wait_until  # noqa: E402
 
-TICKS = 60
+TICKS = ARGS.ticks
+# A tick this late or later counts as late (the issue's mark).
+LATE_US = 1900
 
 
 def pe_arch(path):
@@ -66,14 +74,18 @@ def wineserver_pid(prefix):
 
 def row(name, lateness_us):
     ordered = sorted(lateness_us)
+    late = sum(1 for t in ordered if t >= LATE_US)
     return (f"| {name} | {len(ordered)} | {statistics.median(ordered) / 1000:.2f} | "
-            f"{ordered[-1] / 1000:.2f} | {ordered[0] / 1000:.2f} |")
+            f"{ordered[-1] / 1000:.2f} | {ordered[0] / 1000:.2f} | {late} |")
 
 
-def main():
-    arch = pe_arch(os.environ["LEDBLINKER_EXE"])
-    xserver = WineDisplay()
-    prefix = WinePrefix(xserver.display, arch)
+def late_pairs(lateness_us):
+    return sum(1 for a, b in zip(lateness_us, lateness_us[1:]) if a >= LATE_US and b >= LATE_US)
+
+
+def one_round(xserver, prefix):
+    """The lateness of each clock's ticks in us, and the CPU of the blinking
+    program, the idle one and the wineserver in ns over the seconds taken."""
     programs = []
     try:
         windows = []
@@ -108,28 +120,62 @@ def main():
     finally:
         for program in programs:
             program.cleanup()
-        prefix.stop()
-        xserver.stop()
 
     origin = [c for c in calls if c["call"] == "SetISink"][5]["t_ns"]
     ticks = [c["t_ns"] for kind, c in split_run(calls) if kind == "tick"][:TICKS]
-    program_us = [(t - (origin + k * PERIOD_NS)) / 1000 for k, t in enumerate(ticks, start=1)]
-    reference = {"kernel": [], "wm_timer": []}
+    lateness = {"ledblinker.exe": [(t - (origin + k * PERIOD_NS)) / 1000
+                                   for k, t in enumerate(ticks, start=1)],
+                "kernel": [], "wm_timer": []}
     for line in output.splitlines():
-        name, _, lateness = line.split()[:3]
-        reference[name].append(float(lateness))
+        name, _, late = line.split()[:3]
+        lateness[name].append(float(late))
+    return lateness, [a - b for a, b in zip(after, before)], seconds
 
-    print(f"{arch}, {TICKS} ticks on a 200 ms grid, lateness after each point in ms:")
-    print("| clock | ticks | median | worst | best |")
-    print("|---|---|---|---|---|")
-    print(row("ledblinker.exe (waitable timer in its message loop)", program_us))
-    print(row("bare kernel timer in a message loop", reference["kernel"]))
-    print(row("WM_TIMER (SetTimer 200 ms)", reference["wm_timer"]))
-    used = [a - b for a, b in zip(after, before)]
+
+def main():
+    arch = pe_arch(os.environ["LEDBLINKER_EXE"])
+    xserver = WineDisplay()
+    prefix = WinePrefix(xserver.display, arch)
+    rounds = []
+    try:
+        for _ in range(ARGS.rounds):
+            rounds.append(one_round(xserver, prefix))
+    finally:
+        prefix.stop()
+        xserver.stop()
+
+    names = (("ledblinker.exe", "ledblinker.exe (its message loop)"),
+             ("kernel", "bare kernel timer in a message loop"),
+             ("wm_timer", "WM_TIMER (SetTimer 200 ms)"))
+    print(f"{arch}, {ARGS.rounds} rounds of {TICKS} ticks on a 200 ms grid, lateness after each "
+          f"point in ms (late: {LATE_US / 1000} ms or more):")
+    print("| round | clock | ticks | median | worst | best | late |")
+    print("|---|---|---|---|---|---|---|")
+    for k, (lateness, _, _) in enumerate(rounds, start=1):
+        for key, name in names:
+            print(f"| {k} " + row(name, lateness[key]))
+    worst = {key: [max(r[0][key]) for r in rounds] for key, _ in names}
+    print("rounds with a late tick: " + ", ".join(
+        f"{key} {sum(1 for w in worst[key] if w >= LATE_US)} of {len(rounds)}" for key, _ in names))
+    print("worst tick, program / bare kernel timer, by round: " + ", ".join(
+        f"{p / b:.2f}" for p, b in zip(worst["ledblinker.exe"], worst["kernel"])))
+    overall = {key: max(worst[key]) for key, _ in names}
+    print(f"worst tick of all rounds: ledblinker.exe {overall['ledblinker.exe'] / 1000:.2f} ms, "
+          f"bare kernel timer {overall['kernel'] / 1000:.2f} ms "
+          f"({overall['ledblinker.exe'] / overall['kernel']:.2f}x)")
+    print("two late ticks in a row, all rounds: " + ", ".join(
+        f"{key} {sum(late_pairs(r[0][key]) for r in rounds)}" for key, _ in names))
+    print("median lateness, program - bare kernel timer, by round (us): " + ", ".join(
+        f"{statistics.median(r[0]['ledblinker.exe']) - statistics.median(r[0]['kernel']):+.0f}"
+        for r in rounds))
+    seconds = sum(r[2] for r in rounds)
+    used = [sum(r[1][k] for r in rounds) for k in range(3)]
     print(f"CPU over the same {seconds:.1f} s ({seconds / 0.2:.0f} ticks), in us and % of a core:")
     for name, ns in zip(("ledblinker.exe blinking", "ledblinker.exe idle",
                          "the prefix's wineserver"), used):
-        print(f"  {name}: {ns / 1000:.0f} us, {ns / 1e9 / seconds * 100:.3f}%")
+        print(f"  {name}: {ns / 1000:.0f} us, {ns / 1e9 / seconds * 100:.3f}%, "
+              f"{ns / 1000 / (seconds / 0.2):.0f} us a tick")
+
 
 if __name__ == "__main__":
     main()

@@ -4,7 +4,8 @@ Space on the focused button, while it blinks."""
 import time
 import unittest
 
-from xsession import BUTTON_CENTRE, XSessionTest, split_run, wait_until
+from xsession import (BUTTON_CENTRE, XSessionTest, assert_each_in_a_period_of_its_own, split_run,
+                      wait_until)
 
 PRESSES = 100
 DELAY_MS = 20
@@ -50,14 +51,13 @@ class RapidInputTest(XSessionTest):
                          [-1 if k % 2 == 0 else 0 for k in range(len(ticks))],
                          "the LED state carries through the starts")
 
-        # After the last press: one period to the first tick, then one each.
+        # After the last press: one period to the first tick, then one each,
+        # on the grid that press laid.
         last = len(kinds) - 1 - kinds[::-1].index("start")
         armed = [c for c in calls if c["call"] == "SetISink"][-1]["t_ns"]
         after = [call["t_ns"] for kind, call in pieces[last:] if kind == "tick"]
         self.assertGreaterEqual(len(after), 4)
-        self.assertAlmostEqual((after[0] - armed) / 1e6, 200, delta=50)
-        for a, b in zip(after, after[1:]):
-            self.assertAlmostEqual((b - a) / 1e6, 200, delta=30)
+        assert_each_in_a_period_of_its_own(armed, after)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 import time
 import unittest
 
-from xsession import BUTTON_CENTRE, XSessionTest, split_run, wait_until
+from xsession import (BUTTON_CENTRE, XSessionTest, assert_each_in_a_period_of_its_own, split_run,
+                      wait_until)
 
 
 class WindowTest(XSessionTest):
@@ -70,10 +71,10 @@ class WindowTest(XSessionTest):
         ticks = [call for kind, call in pieces if kind == "tick"]
         self.assertEqual([t["value"] for t in ticks],
                          [-1 if k % 2 == 0 else 0 for k in range(len(ticks))])
-        # After the second press the ticks keep 200 ms apart.
+        # After the second press the ticks lie on the grid it laid.
+        armed = [c for c in self.program.calls() if c["call"] == "SetISink"][-1]["t_ns"]
         after = [call["t_ns"] for kind, call in pieces[second:] if kind == "tick"]
-        for a, b in zip(after, after[1:]):
-            self.assertAlmostEqual((b - a) / 1e6, 200, delta=30)
+        assert_each_in_a_period_of_its_own(armed, after)
 
     def test_click_beside_the_button_does_nothing(self):
         self.xserver.click(self.window, 20, 20)

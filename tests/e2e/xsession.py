@@ -27,6 +27,17 @@ BUTTON_CENTRE = (88 + 129 // 2, 48 + 33 // 2)
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
 
 
+def assert_each_in_a_period_of_its_own(armed_ns, ticks_ns, period_ns=200_000_000):
+    """Ticks on the grid laid at armed_ns: none before its first point, and
+    never two in one period of it. A busy machine may make one late, even by
+    more than a period (then the next comes on its own point), but no tick
+    comes early and none is added or re-laid from the one before."""
+    periods = [(t - armed_ns) // period_ns for t in ticks_ns]
+    assert periods and periods[0] >= 1, f"the first tick {periods[:1]} periods after the arming"
+    for k, (a, b) in enumerate(zip(periods, periods[1:]), start=2):
+        assert b > a, f"tick {k} in the period of the one before it ({periods})"
+
+
 def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:

@@ -1,10 +1,14 @@
-// The blink clock in a real Qt event loop: idle until armed, ticks on a grid
-// from the moment it is armed, one tick after a stall, re-armed by a new
-// interval. Bounds are loose; the precision is measured by a benchmark.
+// The blink clock's Qt glue in a real Qt event loop: each tick is the Timer
+// signal, in the main loop and in a modal loop inside it alike; a stall gives
+// one; switching off drops a tick already due. The rules themselves are
+// tested without Qt (tests/clock). Bounds come from clock readings taken
+// around the calls: a tick may come late on a busy machine, never early.
 
 #include "ui/qt/BlinkClock.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,13 +17,15 @@
 #include <thread>
 #include <vector>
 
+using namespace std::chrono_literals;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double msSince(Clock::time_point start, Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(t - start).count();
-}
+// Far longer than any wait here: only a clock that stopped reaches it.
+constexpr int NoTickMs = 5000;
+constexpr auto Rounding = 1ms;
 
 class BlinkClockTest : public testing::Test {
 protected:
@@ -32,89 +38,69 @@ protected:
         });
     }
 
-    void arm(int ms) {
+    // The moment before the grid is laid.
+    Clock::time_point arm(int ms) {
         clock.setInterval(ms);
-        armed = Clock::now();
+        const Clock::time_point before = Clock::now();
         clock.setEnabled(true);
+        return before;
+    }
+
+    bool waitForTicks(std::size_t count) {
+        return QTest::qWaitFor([&] { return ticks.size() >= count; }, NoTickMs);
+    }
+
+    // Tick k (from 1) not before grid point k after origin.
+    void expectNoneEarly(Clock::time_point origin, Clock::duration period) const {
+        for (std::size_t k = 0; k < ticks.size(); ++k) {
+            EXPECT_GE(ticks[k] - origin, static_cast<long>(k + 1) * period - Rounding)
+                << "tick " << k + 1 << " came early";
+        }
     }
 
     BlinkClock clock;
     std::vector<Clock::time_point> ticks;
     std::function<void(std::size_t)> onTick;
-    Clock::time_point armed;
 };
 
-TEST_F(BlinkClockTest, GivesNoTickUntilArmedWithAnIntervalAndSwitchedOn) {
-    clock.setEnabled(true); // interval 0: no ticks
-    QTest::qWait(150);
-    clock.setEnabled(false);
-    clock.setInterval(20); // not switched on
-    QTest::qWait(150);
-    EXPECT_TRUE(ticks.empty());
-    EXPECT_EQ(clock.interval(), 20);
-    EXPECT_FALSE(clock.isEnabled());
+TEST_F(BlinkClockTest, TicksComeAsTheTimerSignalOnTheGrid) {
+    const Clock::time_point armed = arm(25);
+    ASSERT_TRUE(waitForTicks(8));
+    expectNoneEarly(armed, 25ms);
 }
 
-TEST_F(BlinkClockTest, TicksLieOnAGridFromTheArmingWithoutDrift) {
-    arm(25);
-    QTest::qWait(25 * 20 + 12);
-    ASSERT_GE(ticks.size(), 18U);
-    ASSERT_LE(ticks.size(), 21U);
-    for (std::size_t k = 0; k < ticks.size(); ++k) {
-        const double due = 25.0 * static_cast<double>(k + 1);
-        const double at = msSince(armed, ticks[k]);
-        EXPECT_GE(at, due - 0.5) << "tick " << k << " came early";
-        EXPECT_LT(at, due + 15) << "tick " << k << " came late";
-    }
-}
-
-TEST_F(BlinkClockTest, AStallGivesOneTickAndTheGridGoesOn) {
-    onTick = [](std::size_t n) {
-        if (n == 1) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(135)); // misses two ticks
+// A message box or a menu runs a loop of its own: the ticks go on in it.
+TEST_F(BlinkClockTest, TicksComeInsideAModalLoop) {
+    QEventLoop modal;
+    onTick = [&](std::size_t n) {
+        if (n == 4) {
+            modal.quit();
         }
     };
-    arm(50);
-    QTest::qWait(50 * 5 + 20);
-    // Due at 50, (100, 150 missed) 185 at once after the stall, then 200, 250.
-    ASSERT_EQ(ticks.size(), 4U);
-    EXPECT_NEAR(msSince(armed, ticks[1]), 185, 15);
-    EXPECT_NEAR(msSince(armed, ticks[2]), 200, 15);
-    EXPECT_NEAR(msSince(armed, ticks[3]), 250, 15);
+    const Clock::time_point armed = arm(25);
+    QTimer::singleShot(NoTickMs, &modal, &QEventLoop::quit);
+    modal.exec();
+    ASSERT_EQ(ticks.size(), 4U) << "the modal loop ended without the ticks";
+    expectNoneEarly(armed, 25ms);
 }
 
-TEST_F(BlinkClockTest, ANewIntervalWhileOnLaysTheGridFromNow) {
-    arm(40);
-    QTest::qWait(60); // one tick at 40
-    clock.setInterval(100);
-    const Clock::time_point rearmed = Clock::now();
-    QTest::qWait(230);
-    ASSERT_EQ(ticks.size(), 3U);
-    EXPECT_NEAR(msSince(rearmed, ticks[1]), 100, 15);
-    EXPECT_NEAR(msSince(rearmed, ticks[2]), 200, 15);
+TEST_F(BlinkClockTest, AStallGivesOneTick) {
+    onTick = [](std::size_t n) {
+        if (n == 1) {
+            std::this_thread::sleep_for(135ms); // two more points pass
+        }
+    };
+    const Clock::time_point armed = arm(50);
+    ASSERT_TRUE(waitForTicks(3));
+    // Due at 50 (100, 150 passed in the stall: one tick) and 200: the third
+    // is not before 200.
+    EXPECT_GE(ticks[1] - armed, 150ms - Rounding);
+    EXPECT_GE(ticks[2] - armed, 200ms - Rounding);
 }
 
-TEST_F(BlinkClockTest, SwitchingOffStopsTheTicksAndSwitchingOnAgainRestartsTheGrid) {
-    arm(30);
-    QTest::qWait(100);
-    clock.setEnabled(false);
-    const std::size_t before = ticks.size();
-    EXPECT_GE(before, 2U);
-    QTest::qWait(150);
-    EXPECT_EQ(ticks.size(), before);
-
-    const Clock::time_point restarted = Clock::now();
-    clock.setEnabled(true);
-    QTest::qWait(45);
-    ASSERT_EQ(ticks.size(), before + 1);
-    EXPECT_NEAR(msSince(restarted, ticks.back()), 30, 10);
-}
-
-// A tick that is due while the loop is busy and then switched off must not
-// arrive: switching off drops what is pending.
 TEST_F(BlinkClockTest, SwitchingOffDropsATickAlreadyDue) {
     arm(20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // due, not yet delivered
+    std::this_thread::sleep_for(50ms); // due, not yet delivered
     clock.setEnabled(false);
     QTest::qWait(100);
     EXPECT_TRUE(ticks.empty());

@@ -134,6 +134,21 @@ class WineDisplay(XServer):
         border = 2 * geometry.border_width
         return geometry.x, geometry.y, geometry.width + border, geometry.height + border
 
+    def all_windows(self, pid):
+        """Every visible window of the process, named or not (wine's menus
+        have no name)."""
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                                 ""],
+                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                                text=True)
+        return {int(w) for w in result.stdout.split()}
+
+    def position(self, window):
+        """Where the window lies on the screen."""
+        w = self.xlib.create_resource_object("window", window)
+        origin = w.translate_coords(self.xlib.screen().root, 0, 0)
+        return -origin.x, -origin.y
+
     def screenshot_with_frame(self, window, path):
         """The window as a user sees it, with the window manager's frame."""
         subprocess.run(["import", "-frame", "-window", str(window), path],
@@ -143,9 +158,10 @@ class WineDisplay(XServer):
 class WinePrefix:
     """A wine prefix of its own (made by scripts/wine-run) whose programs show
     their windows on the display given, optionally with a screen DPI of its
-    own; stop() ends its wineserver and removes it."""
+    own, or with windows the window manager does not manage (managed=False);
+    stop() ends its wineserver and removes it."""
 
-    def __init__(self, display, arch=WINEARCH, dpi=None):
+    def __init__(self, display, arch=WINEARCH, dpi=None, managed=True):
         self.display = display
         self.arch = arch
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-")
@@ -161,6 +177,11 @@ class WinePrefix:
             # Wine takes the screen's DPI from here.
             self.run("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t",
                      "REG_DWORD", "/d", str(dpi), "/f")
+        if not managed:
+            # Wine draws the frame itself and runs the system's modal loops
+            # for moving, sizing and the window menu, as Windows does.
+            self.run("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/t",
+                     "REG_SZ", "/d", "N", "/f")
 
     def set_user_variable(self, name, value):
         """An environment variable of the user's, as Windows keeps it, for
@@ -247,17 +268,19 @@ class WineProgram(Program):
 
 class WineSessionTest(unittest.TestCase):
     """Test cases that share one display and one prefix, made for their class;
-    dpi, when set, is the prefix's screen DPI, and screen the display's size."""
+    dpi, when set, is the prefix's screen DPI, screen the display's size, and
+    managed False for windows whose frame wine draws and moves itself."""
 
     dpi = None
     screen = "640x480"
+    managed = True
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.xserver = WineDisplay(cls.screen)
         try:
-            cls.prefix = WinePrefix(cls.xserver.display, dpi=cls.dpi)
+            cls.prefix = WinePrefix(cls.xserver.display, dpi=cls.dpi, managed=cls.managed)
         except BaseException:
             cls.xserver.stop()
             raise

@@ -1,24 +1,92 @@
 #include "ui/win32/BlinkClock.h"
 
-#include <chrono>
+#include "ui/SystemError.h"
 
-void BlinkClock::setInterval(int ms) {
-    interval_ = ms < 0 ? 0 : ms;
-    arm();
-}
+#include <utility>
 
-void BlinkClock::setEnabled(bool enabled) {
-    if (enabled == enabled_) {
-        return;
+namespace {
+
+constexpr wchar_t ClassName[] = L"LedBlinkerClock";
+// The one message the window takes: the timer has signalled.
+constexpr UINT SignalledMessage = WM_APP;
+
+} // namespace
+
+// The window belongs to this thread, so every loop of this thread that
+// dispatches messages hands it the relay's posts.
+BlinkClock::BlinkClock(std::function<void()> onTick)
+    : onTick_(std::move(onTick)), stop_(createEvent(true)), away_(createEvent(false)),
+      back_(createEvent(false)) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &BlinkClock::windowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = ClassName;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        win32::throwLastError("RegisterClassExW");
     }
-    enabled_ = enabled;
-    arm();
+    window_.reset(CreateWindowExW(0, ClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
+                                  nullptr));
+    if (!window_) {
+        win32::throwLastError("CreateWindowExW");
+    }
+    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    relay_ = std::thread(&BlinkClock::relay, this);
 }
 
-void BlinkClock::arm() {
-    if (enabled_ && interval_ > 0) {
-        kernelTimer_.start(std::chrono::milliseconds(interval_));
-    } else {
-        kernelTimer_.stop();
+BlinkClock::~BlinkClock() {
+    SetEvent(stop_.get());
+    relay_.join();
+}
+
+BlinkClock::Handle BlinkClock::createEvent(bool manualReset) {
+    Handle event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
+    if (!event) {
+        win32::throwLastError("CreateEventW");
+    }
+    return event;
+}
+
+BlinkClock::Relaying::Relaying(const BlinkClock& clock) : clock_(clock) {
+    SetEvent(clock_.away_.get());
+}
+
+BlinkClock::Relaying::~Relaying() {
+    SetEvent(clock_.back_.get());
+}
+
+// A post that comes after the clock was switched off, restarted, or already
+// served by the loop counts nothing: the tick is read from the grid, not from
+// the posts.
+LRESULT CALLBACK BlinkClock::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == SignalledMessage) {
+        if (auto* clock = reinterpret_cast<BlinkClock*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
+            clock->onTick_();
+        }
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// While the loop is away, this thread takes the timer's signal; the loop's
+// return comes first when both are there, leaving the signal to the loop.
+// The timer signals once for each arming and is armed again only when the
+// tick is taken, so posts do not pile up while the UI thread is busy: it gets
+// one tick, not a queue of them. At a priority above the windows', so that
+// the wake-up comes when the timer fires.
+void BlinkClock::relay() const {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
+    const HANDLE atTheLoop[] = {stop_.get(), away_.get()};
+    const HANDLE awayFromIt[] = {stop_.get(), back_.get(), handle()};
+    while (WaitForMultipleObjects(2, atTheLoop, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        DWORD woken;
+        while ((woken = WaitForMultipleObjects(3, awayFromIt, FALSE, INFINITE)) ==
+               WAIT_OBJECT_0 + 2) {
+            PostMessageW(window_.get(), SignalledMessage, 0, 0);
+        }
+        if (woken != WAIT_OBJECT_0 + 1) {
+            return;
+        }
     }
 }

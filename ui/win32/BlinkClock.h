@@ -1,27 +1,60 @@
 #pragma once
 
-#include "ui/KernelTimer.h"
+#include "clock/BlinkClockState.h"
 
-// A timer control: Interval in milliseconds (0 gives no ticks) and Enabled.
-// Ticks lie on a fixed grid from the moment it is armed. The message loop
-// waits for handle() besides input and calls expired() when it signals: true
-// when a tick is due, once however many grid points a stall let pass.
-class BlinkClock {
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+// The blink clock in this thread's message loops: the rules of
+// BlinkClockState, each tick handed to onTick on this thread. The program's
+// own loop waits for handle() itself and calls onTick's target when it
+// signals, the quickest way. While that loop dispatches a message (Relaying),
+// in which the system may run a loop of its own (moving or sizing a window, a
+// menu, a box), a thread of the clock's waits for the timer instead and posts
+// each tick to a message-only window of this thread, which any loop that
+// dispatches this thread's messages hands on.
+class BlinkClock : public BlinkClockState {
 public:
-    int interval() const { return interval_; }
-    bool isEnabled() const { return enabled_; }
+    // Throws std::system_error when the window, the events or the thread
+    // cannot be made.
+    explicit BlinkClock(std::function<void()> onTick);
+    ~BlinkClock();
+    BlinkClock(const BlinkClock&) = delete;
+    BlinkClock& operator=(const BlinkClock&) = delete;
 
-    // While enabled, a new interval lays the grid afresh from now.
-    void setInterval(int ms);
-    void setEnabled(bool enabled);
+    // For the message loop, around each message it dispatches.
+    class Relaying {
+    public:
+        explicit Relaying(const BlinkClock& clock);
+        ~Relaying();
+        Relaying(const Relaying&) = delete;
+        Relaying& operator=(const Relaying&) = delete;
 
-    KernelTimerHandle handle() const { return kernelTimer_.handle(); }
-    bool expired() { return kernelTimer_.expirations() > 0; }
+    private:
+        const BlinkClock& clock_;
+    };
 
 private:
-    void arm();
+    struct WindowDestroyer {
+        void operator()(HWND window) const { DestroyWindow(window); }
+    };
+    struct HandleCloser {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    using Handle = std::unique_ptr<void, HandleCloser>;
 
-    KernelTimer kernelTimer_;
-    int interval_ = 0;
-    bool enabled_ = false;
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static Handle createEvent(bool manualReset);
+    void relay() const;
+
+    std::function<void()> onTick_;
+    std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> window_;
+    Handle stop_;
+    Handle away_;
+    Handle back_;
+    std::thread relay_;
 };

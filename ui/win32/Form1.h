@@ -53,7 +53,7 @@ private:
     void closeWindow() override;
 
     ui::Form1Core core_{*this};
-    BlinkClock Timer1;
+    BlinkClock Timer1{[this] { timerSignalled(); }};
     Font font_;
     HWND hwnd_ = nullptr;
     HWND Command1 = nullptr;

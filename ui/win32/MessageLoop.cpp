@@ -48,6 +48,7 @@ std::optional<int> MessageLoop::step(DWORD timeoutMs) {
             if (message.message == WM_QUIT) {
                 return static_cast<int>(message.wParam);
             }
+            const BlinkClock::Relaying relaying(form_.timer());
             // The dialog manager gives the button its keys: Space presses it.
             if (!form_.window() || !IsDialogMessageW(form_.window(), &message)) {
                 TranslateMessage(&message);

@@ -9,10 +9,10 @@ class Form1;
 
 // The program's message loop: input and the blink clock's ticks, one at a
 // time, on this thread. It waits for the clock's handle besides the message
-// queue, so a tick is only ever delivered here, between two messages: never
-// inside a handler, nor inside a modal loop of the system's (a message box, a
-// title-bar drag), which knows nothing of the clock. Once a handler has
-// failed, the loop ends with the run-time error report, owned by the window.
+// queue; while it dispatches a message, in which the system may run a loop of
+// its own (a title-bar drag, a menu, a box), the clock relays its ticks as
+// messages instead (BlinkClock::Relaying). Once a handler has failed, the
+// loop ends with the run-time error report, owned by the window.
 class MessageLoop {
 public:
     explicit MessageLoop(Form1& form) : form_(form) {}

@@ -1,12 +1,17 @@
-#include "ui/KernelTimer.h"
-
-#include "ui/SystemError.h"
+#include "clock/KernelTimer.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
+
+// The call's name, and the system's code and words for it, as the windows
+// report a refused call (the clock includes nothing of theirs).
+[[noreturn]] void throwLastError(const char* what) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
 
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 on); mingw-w64 10
 // does not define it yet.
@@ -45,7 +50,7 @@ KernelTimer::KernelTimer()
         handle_ = createTimer(0);
     }
     if (!handle_) {
-        win32::throwLastError("CreateWaitableTimerExW");
+        throwLastError("CreateWaitableTimerExW");
     }
 }
 
@@ -97,6 +102,6 @@ void KernelTimer::arm(std::chrono::nanoseconds due) {
     LARGE_INTEGER dueTime;
     dueTime.QuadPart = -std::max<std::int64_t>(1, (remaining + NsPerDueUnit - 1) / NsPerDueUnit);
     if (!SetWaitableTimer(handle_, &dueTime, 0, nullptr, nullptr, FALSE)) {
-        win32::throwLastError("SetWaitableTimer");
+        throwLastError("SetWaitableTimer");
     }
 }

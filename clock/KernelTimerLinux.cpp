@@ -1,4 +1,4 @@
-#include "ui/KernelTimer.h"
+#include "clock/KernelTimer.h"
 
 #include <cerrno>
 #include <ctime>

@@ -2,7 +2,7 @@
 // its handle to signal, then ask how many grid points have passed. The same source runs
 // against timerfd on Linux and the waitable timer on Windows.
 
-#include "ui/KernelTimer.h"
+#include "clock/KernelTimer.h"
 
 #include <gtest/gtest.h>
 
