@@ -29,6 +29,7 @@ ALLOWED = {
     "panel": {"clock", "trace", "blinker", "device"},
     "panel/qt": {"panel", "startup", "clock", "trace", "blinker", "device"},
     "panel/win32": {"panel", "startup", "clock", "trace", "blinker", "device"},
+    "launcher/win32": {"startup"},
 }
 # The front ends: the only folders that may include a toolkit header.
 TOOLKIT_FOLDERS = {"ui/qt", "panel/qt"}
@@ -83,7 +84,8 @@ class IncludeRuleTest(unittest.TestCase):
 
     def test_the_program_folders_are_all_read(self):
         # A rule that reads nothing would pass anything.
-        for top in ("device", "blinker", "ui", "sim"):
+        for top in ("startup", "device", "blinker", "clock", "trace", "sim", "ui", "panel",
+                    "launcher"):
             self.assertTrue((SOURCE_ROOT / top).is_dir(), top)
 
     def test_a_crossing_include_is_caught(self):
