@@ -1,6 +1,7 @@
 #include "startup/DisplayFailure.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -90,6 +91,13 @@ std::string displayFailureLine(std::string_view program, const DisplaySettings& 
     }
     line += '\n';
     return line;
+}
+
+void endOnDisplayFailure(std::string_view program, std::string_view qtFatalMessage) {
+    const std::string line =
+        displayFailureLine(program, DisplaySettings::fromEnvironment(), qtFatalMessage);
+    std::fputs(line.c_str(), stderr);
+    std::_Exit(2);
 }
 
 } // namespace startup

@@ -23,4 +23,8 @@ struct DisplaySettings {
 std::string displayFailureLine(std::string_view program, const DisplaySettings& settings,
                                std::string_view qtFatalMessage);
 
+// Says that line for the settings of this process's environment on standard
+// error, and ends the program with status 2 at once.
+[[noreturn]] void endOnDisplayFailure(std::string_view program, std::string_view qtFatalMessage);
+
 } // namespace startup

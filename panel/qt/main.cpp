@@ -86,12 +86,7 @@ bool hasNoDisplay() {
 // before it say what went wrong.
 void endOnFatalMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) {
-        std::fputs(startup::displayFailureLine("device-panel",
-                                               startup::DisplaySettings::fromEnvironment(),
-                                               message.toStdString())
-                       .c_str(),
-                   stderr);
-        std::_Exit(2);
+        startup::endOnDisplayFailure("device-panel", message.toStdString());
     }
     if (type != QtDebugMsg && type != QtInfoMsg) {
         std::fprintf(stderr, "%s\n", qPrintable(message));

@@ -67,4 +67,18 @@ void expectOnTheGrid(const BlinkRun& run, std::int64_t startNs) {
     }
 }
 
+void expectTwoStartsAndTheBlinkingGoesOn(const BlinkRun& run) {
+    constexpr std::int64_t MsNs = 1'000'000;
+    EXPECT_EQ(run.starts, 2);
+    ASSERT_GE(run.order.size(), 5U);
+    EXPECT_EQ(run.order[0], "start");
+    EXPECT_EQ(run.order[1], "tick");
+    EXPECT_EQ(run.order[2], "start");
+    expectAlternating(run.batchValues);
+    EXPECT_GE(run.batchValues.size(), 4U);
+    ASSERT_GE(run.startTimes.size(), 2U);
+    ASSERT_GE(run.batchTimes.size(), 2U);
+    EXPECT_GE(run.batchTimes[1], run.startTimes[1] + 198 * MsNs);
+}
+
 } // namespace testsupport

@@ -28,6 +28,11 @@ BlinkRun readRun(const std::vector<TraceCall>& calls);
 // The batches switch all LEDs on, then off, and so on.
 void expectAlternating(const std::vector<std::int64_t>& values);
 
+// Two presses, the second after the first tick: both start sequences run,
+// the values alternate across the whole run, and the second press lays the
+// grid afresh, its first tick a period after it.
+void expectTwoStartsAndTheBlinkingGoesOn(const BlinkRun& run);
+
 // Batch k comes k + 1 blink periods after the start at startNs: 2 ms early at
 // the most, and less than 60 ms late.
 void expectOnTheGrid(const BlinkRun& run, std::int64_t startNs);

@@ -23,13 +23,12 @@ using testing::ElementsAreArray;
 using testsupport::BlinkRun;
 using testsupport::expectAlternating;
 using testsupport::expectOnTheGrid;
+using testsupport::expectTwoStartsAndTheBlinkingGoesOn;
 using testsupport::readRun;
 using testsupport::SimTrace;
 using testsupport::StartCalls;
 
 namespace {
-
-constexpr std::int64_t MsNs = 1'000'000;
 
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -167,18 +166,7 @@ TEST_F(Form1Test, TwoPressesStartTwiceAndTheBlinkingGoesOn) {
     click();
     QTest::qWait(700);
     const BlinkRun run = readRun(trace.calls());
-    EXPECT_EQ(run.starts, 2);
-    ASSERT_GE(run.order.size(), 5U);
-    EXPECT_EQ(run.order[0], "start");
-    EXPECT_EQ(run.order[1], "tick");
-    EXPECT_EQ(run.order[2], "start");
-    // The state carries through the second start: the values alternate
-    // across the whole run.
-    expectAlternating(run.batchValues);
-    EXPECT_GE(run.batchValues.size(), 4U);
-    // The second press lays the grid afresh: its first tick a period later.
-    const std::int64_t second = run.startTimes[1];
-    EXPECT_GE(run.batchTimes[1], second + 198 * MsNs);
+    expectTwoStartsAndTheBlinkingGoesOn(run);
     EXPECT_TRUE(button()->isEnabled());
     EXPECT_EQ(button()->text(), "Click to start");
     EXPECT_TRUE(timer()->isEnabled());

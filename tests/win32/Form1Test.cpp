@@ -18,6 +18,7 @@ using testing::ElementsAreArray;
 using testsupport::BlinkRun;
 using testsupport::expectAlternating;
 using testsupport::expectOnTheGrid;
+using testsupport::expectTwoStartsAndTheBlinkingGoesOn;
 using testsupport::readRun;
 using testsupport::StartCalls;
 
@@ -243,18 +244,7 @@ TEST_F(Form1Test, TwoPressesStartTwiceAndTheBlinkingGoesOn) {
     click();
     runFor(700ms);
     const BlinkRun run = readRun(trace.calls());
-    EXPECT_EQ(run.starts, 2);
-    ASSERT_GE(run.order.size(), 5U);
-    EXPECT_EQ(run.order[0], "start");
-    EXPECT_EQ(run.order[1], "tick");
-    EXPECT_EQ(run.order[2], "start");
-    // The state carries through the second start: the values alternate
-    // across the whole run.
-    expectAlternating(run.batchValues);
-    EXPECT_GE(run.batchValues.size(), 4U);
-    // The second press lays the grid afresh: its first tick a period later.
-    const std::int64_t second = run.startTimes[1];
-    EXPECT_GE(run.batchTimes[1], second + 198 * MsNs);
+    expectTwoStartsAndTheBlinkingGoesOn(run);
     EXPECT_TRUE(IsWindowEnabled(button()));
     EXPECT_EQ(textOf(button()), L"Click to start");
     EXPECT_TRUE(form.timer().isEnabled());

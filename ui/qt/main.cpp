@@ -18,12 +18,7 @@ namespace {
 // what went wrong.
 void endOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        std::fputs(startup::displayFailureLine("ledblinker",
-                                               startup::DisplaySettings::fromEnvironment(),
-                                               message.toStdString())
-                       .c_str(),
-                   stderr);
-        std::_Exit(2);
+        startup::endOnDisplayFailure("ledblinker", message.toStdString());
     }
     if (type != QtDebugMsg && type != QtInfoMsg) {
         std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
