@@ -1,8 +1,10 @@
 #pragma once
 
 #include "panel/FileWatch.h"
+#include "panel/ReadAhead.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,8 +22,9 @@ namespace panel {
 //
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
-// window is drawn. The file need not exist yet: its folder, or the nearest
-// existing one above it, is watched until it appears.
+// window is drawn; the next slice is read meanwhile, on a thread of its own
+// (ReadAhead), and the lines are told on this one. The file need not exist yet: its folder, or the
+// nearest existing one above it, is watched until it appears.
 //
 // No toolkit: an event loop waits for watchFd() to be readable and calls
 // wake(), calls look() for the first look, and calls look() again from the
@@ -89,6 +92,8 @@ private:
     bool holds(std::string_view bytes, std::int64_t at) const;
     void restartFromTheTop();
     bool readSlice();
+    std::int64_t readChunk();
+    void dropReadAhead();
     void splitLines(std::string_view chunk);
     void keep(std::string_view chunk);
     bool watchNearestFolder();
@@ -110,10 +115,19 @@ private:
     std::string pending_;   // a torn last line
     bool skippingLongLine_ = false;
     // Kept from read to read, so that a tick allocates nothing.
-    std::string chunk_;
+    // A chunk's bytes, left as they are until read into: a panel that only
+    // follows ticks touches no more of them than a tick writes.
+    std::unique_ptr<char[]> chunk_;
+    std::vector<std::uint32_t> newlines_; // where chunk_'s are
+    // The chunk after it and its newlines, found while it is handed on (from
+    // aheadAt_, -1 when none is under way).
+    std::unique_ptr<char[]> ahead_;
+    std::vector<std::uint32_t> aheadNewlines_;
+    std::int64_t aheadAt_ = -1;
     std::string joined_;  // the torn line that a chunk completes
     std::string cutLine_; // a line too long, cut
     std::vector<std::string_view> lines_;
+    ReadAhead readAhead_; // last: done before what it reads into goes
 };
 
 } // namespace panel

@@ -1,0 +1,52 @@
+#include "panel/ReadAhead.h"
+
+#include <utility>
+
+namespace panel {
+
+ReadAhead::~ReadAhead() {
+    if (thread_.joinable()) {
+        {
+            const std::scoped_lock lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+}
+
+void ReadAhead::start(Read read) {
+    {
+        const std::scoped_lock lock(mutex_);
+        asked_ = std::move(read);
+        got_.reset();
+    }
+    if (!thread_.joinable()) {
+        thread_ = std::thread([this] { run(); });
+    }
+    changed_.notify_all();
+}
+
+std::int64_t ReadAhead::wait() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return got_.has_value(); });
+    return *got_;
+}
+
+void ReadAhead::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return asked_ || stopping_; });
+        if (!asked_) {
+            return; // stopping, with no read left to do
+        }
+        const Read read = std::exchange(asked_, nullptr);
+        lock.unlock();
+        const std::int64_t got = read();
+        lock.lock();
+        got_ = got;
+        changed_.notify_all();
+    }
+}
+
+} // namespace panel
