@@ -18,8 +18,7 @@ ReadAhead::~ReadAhead() {
 void ReadAhead::start(Read read) {
     {
         const std::scoped_lock lock(mutex_);
-        asked_ = std::move(read);
-        got_.reset();
+        asked_.push_back(std::move(read));
     }
     if (!thread_.joinable()) {
         thread_ = std::thread([this] { run(); });
@@ -29,22 +28,25 @@ void ReadAhead::start(Read read) {
 
 std::int64_t ReadAhead::wait() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return got_.has_value(); });
-    return *got_;
+    changed_.wait(lock, [this] { return !got_.empty(); });
+    const std::int64_t got = got_.front();
+    got_.pop_front();
+    return got;
 }
 
 void ReadAhead::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return asked_ || stopping_; });
-        if (!asked_) {
+        changed_.wait(lock, [this] { return !asked_.empty() || stopping_; });
+        if (asked_.empty()) {
             return; // stopping, with no read left to do
         }
-        const Read read = std::exchange(asked_, nullptr);
+        const Read read = std::move(asked_.front());
+        asked_.pop_front();
         lock.unlock();
         const std::int64_t got = read();
         lock.lock();
-        got_ = got;
+        got_.push_back(got);
         changed_.notify_all();
     }
 }

@@ -2,17 +2,17 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 namespace panel {
 
-// One read at a time on a thread of its own: the next chunk of a long trace
-// is copied from the file while the last one is handed on, so that the copy
-// costs the reading thread nothing. The thread is started at the first read
-// and sleeps between reads.
+// Reads on a thread of its own, one after another in the order started: the
+// next chunks of a long trace are copied from the file while the last one is
+// handed on, so that the copy costs the reading thread nothing. The thread is
+// started at the first read and sleeps while none is asked for.
 class ReadAhead {
 public:
     // Gives what it read, or a negative number.
@@ -24,10 +24,10 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    // Starts the read; nothing it reads into may be touched until wait().
-    // One at a time: a read started is waited for before the next.
+    // Starts the read after those under way; nothing it reads into may be
+    // touched until wait() has given it.
     void start(Read read);
-    // Until the read started last is done: what it gave.
+    // Until the first read not yet waited for is done: what it gave.
     std::int64_t wait();
 
 private:
@@ -35,8 +35,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    Read asked_;
-    std::optional<std::int64_t> got_;
+    std::deque<Read> asked_;
+    std::deque<std::int64_t> got_;
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -227,15 +227,7 @@ bool TraceFollower::readSlice() {
         }
         const bool atEnd = got < ReadChunk;
         if (!atEnd) {
-            // A long trace: the next chunk is most likely there too.
-            if (!ahead_) {
-                ahead_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
-            }
-            aheadAt_ = offset_ + got;
-            readAhead_.start(
-                [fd = fd_, into = ahead_.get(), at = aheadAt_, newlines = &aheadNewlines_] {
-                    return readChunkAt(fd, into, at, *newlines);
-                });
+            readAheadFrom(offset_ + got); // a long trace: the next chunks are most likely there too
         }
         const std::string_view chunk(chunk_.get(), static_cast<std::size_t>(got));
         keep(chunk);
@@ -255,13 +247,16 @@ bool TraceFollower::readSlice() {
 // The chunk at offset_ into chunk_: the one read ahead if it was read there,
 // else read now.
 std::int64_t TraceFollower::readChunk() {
-    if (aheadAt_ >= 0) {
+    Ahead& first = ahead_[aheadFirst_];
+    if (first.at >= 0) {
         const std::int64_t got = readAhead_.wait();
-        if (std::exchange(aheadAt_, -1) == offset_) {
-            chunk_.swap(ahead_);
-            newlines_.swap(aheadNewlines_);
+        aheadFirst_ = (aheadFirst_ + 1) % ahead_.size();
+        if (std::exchange(first.at, -1) == offset_) {
+            chunk_.swap(first.bytes);
+            newlines_.swap(first.newlines);
             return got;
         }
+        dropReadAhead(); // read from another place: the rest is no nearer
     }
     if (!chunk_) {
         chunk_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
@@ -269,10 +264,32 @@ std::int64_t TraceFollower::readChunk() {
     return readChunkAt(fd_, chunk_.get(), offset_, newlines_);
 }
 
-// The file is not read from any more, or not there.
+// Every chunk read ahead is under way, the first from at: those not under way
+// yet start after the last one that is.
+void TraceFollower::readAheadFrom(std::int64_t at) {
+    for (std::size_t n = 0; n < ahead_.size(); ++n) {
+        Ahead& ahead = ahead_[(aheadFirst_ + n) % ahead_.size()];
+        if (ahead.at >= 0) {
+            at = ahead.at + ReadChunk;
+            continue;
+        }
+        if (!ahead.bytes) {
+            ahead.bytes = std::make_unique_for_overwrite<char[]>(ReadChunk);
+        }
+        ahead.at = at;
+        readAhead_.start([fd = fd_, into = ahead.bytes.get(), at, newlines = &ahead.newlines] {
+            return readChunkAt(fd, into, at, *newlines);
+        });
+        at += ReadChunk;
+    }
+}
+
+// The file is not read from any more, or not there: no read is left under way.
 void TraceFollower::dropReadAhead() {
-    if (std::exchange(aheadAt_, -1) >= 0) {
+    while (ahead_[aheadFirst_].at >= 0) {
         readAhead_.wait();
+        ahead_[aheadFirst_].at = -1;
+        aheadFirst_ = (aheadFirst_ + 1) % ahead_.size();
     }
 }
 

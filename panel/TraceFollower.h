@@ -3,6 +3,7 @@
 #include "panel/FileWatch.h"
 #include "panel/ReadAhead.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -93,6 +94,7 @@ private:
     void restartFromTheTop();
     bool readSlice();
     std::int64_t readChunk();
+    void readAheadFrom(std::int64_t at);
     void dropReadAhead();
     void splitLines(std::string_view chunk);
     void keep(std::string_view chunk);
@@ -119,11 +121,14 @@ private:
     // follows ticks touches no more of them than a tick writes.
     std::unique_ptr<char[]> chunk_;
     std::vector<std::uint32_t> newlines_; // where chunk_'s are
-    // The chunk after it and its newlines, found while it is handed on (from
-    // aheadAt_, -1 when none is under way).
-    std::unique_ptr<char[]> ahead_;
-    std::vector<std::uint32_t> aheadNewlines_;
-    std::int64_t aheadAt_ = -1;
+    // The chunks after it and their newlines, found while it is handed on.
+    struct Ahead {
+        std::unique_ptr<char[]> bytes;
+        std::vector<std::uint32_t> newlines;
+        std::int64_t at = -1; // -1 while none is under way
+    };
+    std::array<Ahead, 2> ahead_; // in the order read, from aheadFirst_
+    std::size_t aheadFirst_ = 0;
     std::string joined_;  // the torn line that a chunk completes
     std::string cutLine_; // a line too long, cut
     std::vector<std::string_view> lines_;
