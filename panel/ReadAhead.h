@@ -19,7 +19,7 @@ public:
     using Read = std::function<std::int64_t()>;
 
     ReadAhead() = default;
-    // Once the read under way, if any, is done.
+    // Once the reads under way, if any, are done.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
