@@ -15,10 +15,13 @@ namespace panel {
 
 namespace {
 
-constexpr std::int64_t ReadChunk = std::int64_t{64} * 1024;
 // What is read and handed on before the event loop runs again: a long trace
-// costs this much memory at a time, and the window is drawn between slices.
+// costs this much memory at a time (twice: the next is read meanwhile), and
+// the window may be drawn between slices. A slice is one read: each is handed
+// to the thread that reads ahead, which is worth its wake-up only for a read
+// that takes longer.
 constexpr std::int64_t SliceBytes = std::int64_t{1024} * 1024;
+constexpr std::int64_t ReadChunk = SliceBytes;
 // Far beyond any trace line; a longer one is cut here, so that a file of
 // garbage without newlines cannot fill the memory.
 constexpr std::size_t MaxLineLength = std::size_t{64} * 1024;
@@ -52,6 +55,19 @@ std::string parentOf(const std::string& path) {
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+// A chunk of the file at the offset, into the buffer (ReadChunk bytes), and
+// where its newlines are: what pread gives.
+std::int64_t readChunkAt(int fd, char* into, std::int64_t at,
+                         std::vector<std::uint32_t>& newlines) {
+    const ssize_t got = ::pread(fd, into, static_cast<std::size_t>(ReadChunk), at);
+    const std::string_view chunk(into, got > 0 ? static_cast<std::size_t>(got) : 0);
+    newlines.clear();
+    for (std::size_t end = 0; (end = chunk.find('\n', end)) != std::string_view::npos; ++end) {
+        newlines.push_back(static_cast<std::uint32_t>(end));
+    }
+    return got;
+}
+
 bool isFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -65,6 +81,7 @@ TraceFollower::TraceFollower(std::string_view path, Reader& reader)
 }
 
 TraceFollower::~TraceFollower() {
+    dropReadAhead();
     if (fd_ >= 0) {
         ::close(fd_);
     }
@@ -158,6 +175,7 @@ bool TraceFollower::openFile() {
 }
 
 void TraceFollower::closeFile() {
+    dropReadAhead();
     ::close(fd_);
     fd_ = -1;
     size_ = offset_ = 0;
@@ -196,9 +214,8 @@ void TraceFollower::restartFromTheTop() {
 // One slice from where the last read ended, handed on a chunk at a time. True
 // when the end is not reached yet.
 bool TraceFollower::readSlice() {
-    chunk_.resize(static_cast<std::size_t>(ReadChunk));
     for (std::int64_t sliceRead = 0; sliceRead < SliceBytes;) {
-        const ssize_t got = ::pread(fd_, chunk_.data(), chunk_.size(), offset_);
+        const std::int64_t got = readChunk();
         if (got <= 0) {
             // Nothing where the last read ended: cut shorter, perhaps.
             if (got == 0 && sliceRead == 0 && offset_ > 0 && sizeOfFile() < offset_) {
@@ -208,12 +225,15 @@ bool TraceFollower::readSlice() {
             size_ = offset_; // up to the end: what is appended meanwhile wakes it
             return false;
         }
-        const std::string_view chunk(chunk_.data(), static_cast<std::size_t>(got));
+        const bool atEnd = got < ReadChunk;
+        if (!atEnd) {
+            readAheadFrom(offset_ + got); // a long trace: the next chunks are most likely there too
+        }
+        const std::string_view chunk(chunk_.get(), static_cast<std::size_t>(got));
         keep(chunk);
         offset_ += got;
         sliceRead += got;
         bytesRead_ += got;
-        const bool atEnd = got < ReadChunk;
         size_ = atEnd ? offset_ : std::max(size_, offset_);
         splitLines(chunk);
         reader_.onLines(lines_);
@@ -224,17 +244,66 @@ bool TraceFollower::readSlice() {
     return true;
 }
 
-// The complete lines of a chunk into lines_: views into it, into joined_ or
-// into cutLine_.
+// The chunk at offset_ into chunk_: the one read ahead if it was read there,
+// else read now.
+std::int64_t TraceFollower::readChunk() {
+    Ahead& first = ahead_[aheadFirst_];
+    if (first.at >= 0) {
+        const std::int64_t got = readAhead_.wait();
+        aheadFirst_ = (aheadFirst_ + 1) % ahead_.size();
+        if (std::exchange(first.at, -1) == offset_) {
+            chunk_.swap(first.bytes);
+            newlines_.swap(first.newlines);
+            return got;
+        }
+        dropReadAhead(); // read from another place: the rest is no nearer
+    }
+    if (!chunk_) {
+        chunk_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
+    }
+    return readChunkAt(fd_, chunk_.get(), offset_, newlines_);
+}
+
+// Every chunk read ahead is under way, the first from at: those not under way
+// yet start after the last one that is.
+void TraceFollower::readAheadFrom(std::int64_t at) {
+    for (std::size_t n = 0; n < ahead_.size(); ++n) {
+        Ahead& ahead = ahead_[(aheadFirst_ + n) % ahead_.size()];
+        if (ahead.at >= 0) {
+            at = ahead.at + ReadChunk;
+            continue;
+        }
+        if (!ahead.bytes) {
+            ahead.bytes = std::make_unique_for_overwrite<char[]>(ReadChunk);
+        }
+        ahead.at = at;
+        readAhead_.start([fd = fd_, into = ahead.bytes.get(), at, newlines = &ahead.newlines] {
+            return readChunkAt(fd, into, at, *newlines);
+        });
+        at += ReadChunk;
+    }
+}
+
+// The file is not read from any more, or not there: no read is left under way.
+void TraceFollower::dropReadAhead() {
+    while (ahead_[aheadFirst_].at >= 0) {
+        readAhead_.wait();
+        ahead_[aheadFirst_].at = -1;
+        aheadFirst_ = (aheadFirst_ + 1) % ahead_.size();
+    }
+}
+
+// The complete lines of a chunk into lines_, at the newlines found in it:
+// views into it, into joined_ or into cutLine_.
 void TraceFollower::splitLines(std::string_view chunk) {
     lines_.clear();
     std::size_t from = 0;
-    for (std::size_t end; (end = chunk.find('\n', from)) != std::string_view::npos;
-         from = end + 1) {
+    for (const std::size_t end : newlines_) {
+        const std::string_view line = chunk.substr(from, end - from);
+        from = end + 1;
         if (std::exchange(skippingLongLine_, false)) {
             continue;
         }
-        const std::string_view line = chunk.substr(from, end - from);
         if (pending_.empty()) {
             lines_.push_back(line);
         } else {

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "panel/FileWatch.h"
+#include "panel/ReadAhead.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,8 +23,9 @@ namespace panel {
 //
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
-// window is drawn. The file need not exist yet: its folder, or the nearest
-// existing one above it, is watched until it appears.
+// window is drawn; the next slice is read meanwhile, on a thread of its own
+// (ReadAhead), and the lines are told on this one. The file need not exist yet: its folder, or the
+// nearest existing one above it, is watched until it appears.
 //
 // No toolkit: an event loop waits for watchFd() to be readable and calls
 // wake(), calls look() for the first look, and calls look() again from the
@@ -89,6 +93,9 @@ private:
     bool holds(std::string_view bytes, std::int64_t at) const;
     void restartFromTheTop();
     bool readSlice();
+    std::int64_t readChunk();
+    void readAheadFrom(std::int64_t at);
+    void dropReadAhead();
     void splitLines(std::string_view chunk);
     void keep(std::string_view chunk);
     bool watchNearestFolder();
@@ -110,10 +117,22 @@ private:
     std::string pending_;   // a torn last line
     bool skippingLongLine_ = false;
     // Kept from read to read, so that a tick allocates nothing.
-    std::string chunk_;
+    // A chunk's bytes, left as they are until read into: a panel that only
+    // follows ticks touches no more of them than a tick writes.
+    std::unique_ptr<char[]> chunk_;
+    std::vector<std::uint32_t> newlines_; // where chunk_'s are
+    // The chunks after it and their newlines, found while it is handed on.
+    struct Ahead {
+        std::unique_ptr<char[]> bytes;
+        std::vector<std::uint32_t> newlines;
+        std::int64_t at = -1; // -1 while none is under way
+    };
+    std::array<Ahead, 2> ahead_; // in the order read, from aheadFirst_
+    std::size_t aheadFirst_ = 0;
     std::string joined_;  // the torn line that a chunk completes
     std::string cutLine_; // a line too long, cut
     std::vector<std::string_view> lines_;
+    ReadAhead readAhead_; // last: done before what it reads into goes
 };
 
 } // namespace panel

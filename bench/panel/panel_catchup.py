@@ -8,7 +8,9 @@ with alternating values, and a CloseJovDevice at the end; the panel has caught
 up when its window shows the device closed. Each panel given is measured on
 each size in turn, so that a build before a change and one after it are
 measured in the same run. With --readers, each trace_reading given reads the
-same trace first, beside plain readers of it (see TraceReading.cpp)."""
+same trace before each round of panels, beside plain readers of it (see
+TraceReading.cpp), and each panel's catch-up is set against the first one's
+plain reader (the call found with memchr) of the same round."""
 
 import argparse
 import os
@@ -90,18 +92,19 @@ def measure(xserver, panel, trace):
         process.wait()
 
 
-def read_with(readers, trace, runs):
-    """Each reading program's table for the trace, its rows named after the build."""
-    for n, (name, program) in enumerate(readers):
-        table = subprocess.run([program, trace, str(runs)], check=True, capture_output=True,
+def read_with(readers, trace):
+    """Each reading program once on the trace: its rows, named after the build,
+    the table's head, and the plain reader's seconds (the first program's)."""
+    head, rows, plain = None, [], None
+    for name, program in readers:
+        table = subprocess.run([program, trace, "1"], check=True, capture_output=True,
                                text=True).stdout.splitlines()
-        if n == 0:
-            print(table[0].replace("| ", "| build | ", 1))
-            print(table[1] + "---|")
+        head = head or [table[0].replace("| ", "| build | ", 1), table[1] + "---|"]
         for row in table[2:]:
-            print(row.replace("| ", f"| {name} | ", 1), flush=True)
-    if readers:
-        print()
+            rows.append(row.replace("| ", f"| {name} | ", 1))
+            if plain is None and row.startswith("| call found with memchr |"):
+                plain = float(row.split("|")[4])
+    return head, rows, plain
 
 
 def main():
@@ -122,15 +125,24 @@ def main():
                 trace = os.path.join(work, f"{count}.jsonl")
                 lines = write_trace(trace, count)
                 size = os.path.getsize(trace) / 1e6
-                read_with(readers, trace, args.runs)
-                print("| panel | trace | window shown s | caught up s | peak RSS MiB | RSS after MiB |")
-                print("|---|---|---|---|---|---|")
-                for name, panel in panels:
-                    for _ in range(args.runs):
+                # Round by round, the readers then each panel, so that each
+                # panel is set against the plain reader of its own round.
+                head, reader_rows, panel_rows = None, [], []
+                for _ in range(args.runs):
+                    head, rows, plain = read_with(readers, trace)
+                    reader_rows += rows
+                    for name, panel in panels:
                         shown, caught_up, peak, rss = measure(xserver, panel, trace)
-                        print(f"| {name} | {lines:,} lines, {size:.0f} MB | {shown:.2f} | "
-                              f"{caught_up:.2f} | {peak / 1024:.1f} | {rss / 1024:.1f} |",
-                              flush=True)
+                        against = f" {caught_up / plain:.2f} |" if plain else ""
+                        panel_rows.append(
+                            f"| {name} | {lines:,} lines, {size:.0f} MB | {shown:.2f} | "
+                            f"{caught_up:.2f} | {peak / 1024:.1f} | {rss / 1024:.1f} |{against}")
+                if readers:
+                    print("\n".join(head + reader_rows) + "\n")
+                print("| panel | trace | window shown s | caught up s | peak RSS MiB | RSS after MiB |"
+                      + (" caught up / plain reader |" if readers else ""))
+                print("|---|---|---|---|---|---|" + ("---|" if readers else ""))
+                print("\n".join(panel_rows), flush=True)
                 os.remove(trace)
     finally:
         xserver.stop()

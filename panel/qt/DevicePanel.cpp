@@ -43,6 +43,10 @@ constexpr std::array<std::int64_t, 3> WidestPeriods{-9'999'999'999, -999'999'999
 // A bar beside the trace's path while it is caught up with.
 const char* const WidestProgress = "100 % of 999.9 MiB";
 constexpr int ProgressSteps = 1000;
+// While a long trace is caught up with, what was read is shown this often,
+// not after every slice: drawing the window costs more than reading a slice,
+// and the progress still moves at a readable pace.
+constexpr qint64 ShowCatchingUpEveryMs = 50;
 
 constexpr char NoValue[] = "—";
 
@@ -183,6 +187,7 @@ DevicePanel::DevicePanel(std::string_view tracePath, QWidget* parent)
 
     connect(follower_, &QtTraceFollower::restarted, this, &DevicePanel::restart);
     connect(follower_, &QtTraceFollower::linesRead, this, &DevicePanel::read);
+    connect(follower_, &QtTraceFollower::sliceRead, this, &DevicePanel::showRead);
     connect(follower_, &QtTraceFollower::followingChanged, this, &DevicePanel::showStatus);
     restart();
     follower_->start();
@@ -199,6 +204,18 @@ void DevicePanel::read(std::span<const std::string_view> lines) {
     for (const std::string_view line : lines) {
         model_.feed(line);
     }
+    readUnshown_ = true;
+}
+
+// Once a slice is read: at its end always, so that a tick is drawn at once;
+// while more is left, every so often only.
+void DevicePanel::showRead(bool more) {
+    if (!readUnshown_ ||
+        (more && shownAt_.isValid() && shownAt_.elapsed() < ShowCatchingUpEveryMs)) {
+        return;
+    }
+    readUnshown_ = false;
+    shownAt_.start();
     showLines(model_.takeChangedLines());
     showStatus();
 }

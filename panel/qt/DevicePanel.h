@@ -4,6 +4,7 @@
 #include "panel/qt/KeptTexts.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -51,6 +52,7 @@ public:
 private:
     void addPort(int port, QWidget* parent);
     void read(std::span<const std::string_view> lines);
+    void showRead(bool more);
     void restart();
     void showLines(const DeviceModel::LineSet& changed);
     void showStatus();
@@ -74,6 +76,8 @@ private:
     QProgressBar* progress_ = nullptr;
     KeptTexts<trace::TraceCall> callTexts_;                       // at no time
     KeptTexts<std::pair<std::size_t, std::int64_t>> periodTexts_; // unit, tenths
+    bool readUnshown_ = false;                                    // lines read since the last show
+    QElapsedTimer shownAt_; // while a long trace is caught up with
     int shownState_ = -1;
     int shownBadLines_ = -1;
     std::int64_t shownNotTraced_ = -1;

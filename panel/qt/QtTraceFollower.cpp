@@ -16,6 +16,7 @@ QtTraceFollower::QtTraceFollower(std::string_view path, QObject* parent)
 }
 
 void QtTraceFollower::readOnLater(bool more) {
+    emit sliceRead(more);
     if (more) {
         nextSlice_.start(); // the end is not reached yet
     }

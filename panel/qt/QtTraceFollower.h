@@ -31,6 +31,10 @@ signals:
     void restarted();
     // The lines are valid during the call only.
     void linesRead(std::span<const std::string_view> lines);
+    // After each read from the loop or the file system's word, once its lines
+    // are told: whether more is left to read (a long trace being caught up
+    // with), so that what is shown may wait for the end of the slice.
+    void sliceRead(bool more);
     void followingChanged(bool following);
 
 private:

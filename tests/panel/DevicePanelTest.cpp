@@ -910,6 +910,37 @@ TEST_F(DevicePanelTest, CatchesUpWithALargeTraceASliceAtATimeShowingHowFar) {
     EXPECT_LT(seen.front(), seen.back());
 }
 
+// Drawn every so often while it is caught up with, a long trace is drawn
+// whole once read, whether it ends on a slice's bound or within one.
+TEST_F(DevicePanelTest, DrawsALongTraceWholeOnceReadWhereverItEnds) {
+    constexpr std::size_t Slice = std::size_t{1} << 20;
+    for (const std::size_t size : {2 * Slice, 2 * Slice + 1000}) {
+        SCOPED_TRACE(size);
+        path = dir.filePath(QString::number(size) + ".jsonl");
+        written = 0;
+        const std::string lit = tickCalls(-1);
+        const std::string twoTicks = tickCalls(0) + lit;
+        std::string history = startCalls();
+        while (history.size() + twoTicks.size() + lit.size() + close().size() < size) {
+            history += twoTicks;
+        }
+        // The last line padded to the size, as JSON may be.
+        history += lit;
+        const std::string last = close();
+        history += '{' + std::string(size - history.size() - last.size(), ' ') + last.substr(1);
+        ASSERT_EQ(history.size(), size);
+        append(history);
+
+        showPanel();
+        waitUntilRead();
+        EXPECT_EQ(shown("deviceState"), "closed");
+        EXPECT_EQ(shown("lastCall"), "CloseJovDevice → 0 ok");
+        EXPECT_EQ(shown("badLines"), "0");
+        EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
+        EXPECT_FALSE(panel->findChild<QWidget*>("progress")->isVisibleTo(panel.get()));
+    }
+}
+
 // A tick repaints what it changed and nothing else: after each step the
 // window shows what it would show drawn whole, whatever the step changed.
 TEST_F(DevicePanelTest, ShowsAfterEachStepWhatItWouldDrawWhole) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -50,6 +51,15 @@ protected:
         }
     }
     std::vector<std::string> takeTold() { return std::exchange(reader.told, {}); }
+    // Reads on from the loop, as the event loop does, until the end: how many
+    // slices that took.
+    static int readToTheEnd(TraceFollower& follower) {
+        int slices = 1;
+        while (follower.look()) {
+            ++slices;
+        }
+        return slices;
+    }
 
     TempFolder temp;
     std::string dir = temp.path();
@@ -93,6 +103,87 @@ TEST_F(TraceFollowerTest, KeepsTheNamesBytesAndMakesItAbsolute) {
     TraceFollower follower(".//\xff\xfe.jsonl", reader);
     std::filesystem::current_path(before);
     EXPECT_EQ(follower.path(), here + "/\xff\xfe.jsonl");
+}
+
+// Lines of every length up to a hundred bytes, numbered, of size bytes in all
+// with their newlines (the last one padded to it).
+std::vector<std::string> longTrace(std::size_t size) {
+    std::vector<std::string> lines;
+    std::size_t written = 0;
+    for (std::size_t n = 0; written < size; ++n) {
+        std::string line = std::to_string(n) + ':' + std::string(n % 97, 'x');
+        line.resize(std::min(line.size(), size - written - 1), 'x');
+        written += line.size() + 1;
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        (text += line) += '\n';
+    }
+    return text;
+}
+
+// A long trace is read a slice at a time, the next read while the last is
+// handed on: whatever falls on the slices' bounds, each line is told once,
+// whole, in order.
+TEST_F(TraceFollowerTest, TellsEachLineOfALongTraceOnceWhateverFallsOnTheSlicesBounds) {
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    const std::vector<std::pair<const char*, std::size_t>> sizes{
+        {"ending on a slice's bound", 3 * MiB},
+        {"a byte past it", 3 * MiB + 1},
+        {"ending within a slice", 3 * MiB + MiB / 3},
+    };
+    for (const auto& [what, size] : sizes) {
+        SCOPED_TRACE(what);
+        path = dir + "/" + std::to_string(size) + ".jsonl";
+        const std::vector<std::string> lines = longTrace(size);
+        write(joined(lines));
+        TraceFollower follower(path, reader);
+        EXPECT_GE(readToTheEnd(follower), 3);
+        std::vector<std::string> told = takeTold();
+        ASSERT_GE(told.size(), 2U);
+        EXPECT_EQ(told[0], "restart");
+        EXPECT_EQ(told[1], "following");
+        told.erase(told.begin(), told.begin() + 2);
+        EXPECT_EQ(told, lines);
+        EXPECT_EQ(follower.offset(), static_cast<std::int64_t>(size));
+        EXPECT_FALSE(follower.isCatchingUp());
+    }
+}
+
+// Written over or replaced while the rest of a long trace is read: the new
+// trace from its start, and nothing more of the old one.
+TEST_F(TraceFollowerTest, StartsAgainForATraceWrittenOverOrReplacedWhileALongOneIsRead) {
+    const std::vector<std::string> lines = longTrace(std::size_t{3} << 20);
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "written over");
+        path = dir + "/trace.jsonl";
+        write(joined(lines), std::ios::trunc);
+        TraceFollower follower(path, reader);
+        ASSERT_TRUE(follower.look()) << "read at once";
+        takeTold();
+        if (replaced) {
+            const std::string other = dir + "/other.jsonl";
+            std::ofstream(other) << "new trace\n";
+            std::filesystem::rename(other, path);
+        } else {
+            write("new trace\n", std::ios::trunc);
+        }
+        waitAndRead(follower);
+        std::vector<std::string> told = takeTold();
+        if (replaced) {
+            ASSERT_FALSE(told.empty());
+            EXPECT_EQ(told.front(), "not following");
+            told.erase(told.begin());
+        }
+        EXPECT_EQ(told, (replaced ? std::vector<std::string>{"restart", "following", "new trace"}
+                                  : std::vector<std::string>{"restart", "new trace"}));
+        EXPECT_EQ(follower.offset(), 10);
+    }
 }
 
 } // namespace
