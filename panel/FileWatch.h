@@ -16,6 +16,12 @@ namespace panel {
 // instead would cost nearly as much as a second read and redraw.
 //
 // The event loop waits for fd() to be readable, then calls take().
+//
+// On Windows the system's change notification on the folder tells of the
+// file too (its size or time written, a name made, removed or renamed): its
+// handle() is signalled, and take() says the folder changed, so that the
+// file is looked at again by its path. The notification gathers a burst by
+// itself: it stays signalled, with no event queued, until take() asks again.
 class FileWatch {
 public:
     static constexpr std::chrono::microseconds BurstWait{250};
@@ -31,8 +37,17 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
+#ifdef _WIN32
+    // The folder's change notification; null while no folder is watched.
+    void* handle() const {
+        return folder_;
+    }
+#else
     // -1 where the system gives no watch.
-    int fd() const { return fd_; }
+    int fd() const {
+        return fd_;
+    }
+#endif
 
     // Watches the file at the path now: the watch stays with it, wherever it
     // is moved. False, with no file watched, if it cannot be watched.
@@ -41,15 +56,20 @@ public:
     // Watches the folder at the path, instead of the one before. A folder
     // moved or removed is watched no more.
     bool watchFolder(const std::string& path);
-    bool watchesFolder() const { return folderWd_ >= 0; }
+    bool watchesFolder() const;
 
     // Waits for the rest of the burst, then takes every event so far.
     Changes take();
 
 private:
+#ifdef _WIN32
+    void* folder_ = nullptr;
+    bool file_ = false;
+#else
     int fd_ = -1;
     int fileWd_ = -1;
     int folderWd_ = -1;
+#endif
 };
 
 } // namespace panel

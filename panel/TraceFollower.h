@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/FileWatch.h"
+#include "panel/FollowedFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,20 +13,22 @@
 namespace panel {
 
 // Follows a trace file that another process appends to, and hands on each
-// complete line once. It is woken by the file system (inotify), and reads only
-// what was appended since its last read. A torn last line is held until its
-// newline arrives. A file that is replaced, removed or truncated, or that no
-// longer holds what was read from it (its first line, the last bytes read),
-// restarts the trace: onRestart(), then its lines from the start.
+// complete line once. It is woken by the file system (inotify; on Windows its
+// change notification), and reads only what was appended since its last read.
+// A torn last line is held until its newline arrives. A file that is
+// replaced, removed or truncated, or that no longer holds what was read from
+// it (its first line, the last bytes read), restarts the trace: onRestart(),
+// then its lines from the start.
 //
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
 // window is drawn. The file need not exist yet: its folder, or the nearest
 // existing one above it, is watched until it appears.
 //
-// No toolkit: an event loop waits for watchFd() to be readable and calls
-// wake(), calls look() for the first look, and calls look() again from the
-// loop, after what waits there, while either returns true (more to read).
+// No toolkit: an event loop waits for watchFd() to be readable (on Windows,
+// for watchHandle() to be signalled) and calls wake(), calls look() for the
+// first look, and calls look() again from the loop, after what waits there,
+// while either returns true (more to read).
 class TraceFollower {
 public:
     // Told what is read, as it is read.
@@ -52,7 +55,16 @@ public:
     TraceFollower(const TraceFollower&) = delete;
     TraceFollower& operator=(const TraceFollower&) = delete;
 
-    int watchFd() const { return watch_.fd(); }
+#ifdef _WIN32
+    // The change notification to wait for; null while there is none.
+    void* watchHandle() const {
+        return watch_.handle();
+    }
+#else
+    int watchFd() const {
+        return watch_.fd();
+    }
+#endif
     // Looks at the file on disk and reads a slice. True while more is left.
     bool look();
     // watchFd() is readable: takes the file system's word and reads a slice.
@@ -60,25 +72,37 @@ public:
     bool wake();
 
     // Absolute, as given otherwise.
-    const std::string& path() const { return path_; }
-    bool isFollowing() const { return fd_ >= 0; }
+    const std::string& path() const {
+        return path_;
+    }
+    bool isFollowing() const {
+        return file_.isOpen();
+    }
     // None while the file does not exist (or while it is followed); for Error,
-    // the system's errno().
-    Obstacle obstacle() const { return obstacle_; }
-    int error() const { return error_; }
+    // the system's errno() (on Windows, its GetLastError()).
+    Obstacle obstacle() const {
+        return obstacle_;
+    }
+    int error() const {
+        return error_;
+    }
     // Every byte read from any file since the start, to show what was read.
-    std::int64_t bytesRead() const { return bytesRead_; }
+    std::int64_t bytesRead() const {
+        return bytesRead_;
+    }
     // How far into the file it has read, of the size it last saw.
-    std::int64_t offset() const { return offset_; }
-    std::int64_t size() const { return size_; }
-    bool isCatchingUp() const { return isFollowing() && offset_ < size_; }
+    std::int64_t offset() const {
+        return offset_;
+    }
+    std::int64_t size() const {
+        return size_;
+    }
+    bool isCatchingUp() const {
+        return isFollowing() && offset_ < size_;
+    }
 
 private:
-    struct FileId {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        bool operator==(const FileId&) const = default;
-    };
+    using FileId = FollowedFile::Id;
     std::optional<FileId> idOnDisk();
 
     bool readAppended();
@@ -98,7 +122,7 @@ private:
     Reader& reader_;
     FileWatch watch_; // the file followed, and its folder or the nearest one above it
     std::string watchedFolder_;
-    int fd_ = -1;
+    FollowedFile file_;
     FileId fileId_;
     Obstacle obstacle_ = Obstacle::None;
     int error_ = 0;

@@ -1,0 +1,187 @@
+"""device-panel.exe under wine: the lamps of a trace that ledblinker.exe
+writes, read as a screen reader reads them (from another process) and from
+the window's pixels; a rewrite and a new trace; a long trace; the command
+line."""
+
+import os
+import subprocess
+import tempfile
+import shutil
+import time
+import unittest
+
+from winesession import (PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest, windows_path)
+from xsession import BUTTON_CENTRE, wait_until
+
+TITLE = "Simulated device"
+LIT = (0x4c, 0xf0, 0x6c)
+DARK = (0x2c, 0x3b, 0x30)
+CLOSED = (0x37, 0x47, 0x4f)
+# The six LEDs that ledblinker drives, by their data lines.
+LEDS = {f"LED {p}.{b}" for p, b in [(0, 0), (0, 1), (0, 2), (1, 0), (1, 1), (1, 2)]}
+
+
+def call(t, name, args="", result=0):
+    """A trace line as the simulator writes it."""
+    line = f'{{"t_ns":{t},"call":"{name}"'
+    if name != "InitJovLibraries":
+        line += ',"ref":"0x7ffc5a10","ref_zero":false'
+    return f'{line}{args},"result":{result}}}\n'
+
+
+def data(t, port, bit, value):
+    return call(t, "SetDataBit", f',"port":{port},"bit":{bit},"value":{value}')
+
+
+def sink(t, port, bit, level):
+    return call(t, "SetISink", f',"port":{port},"bit":{bit},"level":{level}')
+
+
+class PanelTest(WineSessionTest):
+    screen = "1280x800"
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="ledblinker-panel-trace-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def show_panel(self, trace, options=()):
+        panel = WinePanel(self.prefix, trace, options)
+        self.addCleanup(panel.cleanup)
+        window = self.xserver.wait_for_window(TITLE, panel.process.pid, START_TIMEOUT)
+        self.xserver.wait_until_drawn(window)
+        return panel, window
+
+    def pixel(self, window, x, y):
+        """The colour at a point of the screen, in the window's image."""
+        w = self.xserver.xlib.create_resource_object("window", window)
+        origin = w.translate_coords(self.xserver.xlib.screen().root, x, y)
+        raw = w.get_image(origin.x, origin.y, 1, 1, 1 << 1, 0xffffffff).data
+        return (raw[2], raw[1], raw[0])
+
+    def lamps_are(self, panel, window, expected):
+        """The lamps shown are these, {name: lit}, to a screen reader and on
+        the screen at each lamp's middle."""
+        lamps = panel.lamps()
+        if {name: lit for name, (lit, _, _) in lamps.items()} != expected:
+            return False
+        for name, (lit, _, (x, y, w, h)) in lamps.items():
+            if self.pixel(window, x + w // 2, y + h // 2) != (LIT if lit else DARK):
+                return False
+        return True
+
+    def wait_for_lamps(self, panel, window, expected, what):
+        wait_until(lambda: self.lamps_are(panel, window, expected), 20, step=0.1, what=what)
+
+    def shows(self, window, colour):
+        image = self.xserver.image(window)
+        pixel = bytes((colour[2], colour[1], colour[0]))
+        return any(image[k:k + 3] == pixel for k in range(0, len(image), 4))
+
+    def test_follows_the_program_from_the_press_to_the_close(self):
+        program, form1 = self.start_program()
+        panel, window = self.show_panel(program.trace_path)
+        self.assertEqual(panel.lamps(), {})
+        self.xserver.click(form1, *BUTTON_CENTRE)
+        # The ticks light and darken all six together, every 200 ms.
+        self.wait_for_lamps(panel, window, {name: True for name in LEDS}, "the six lit")
+        self.wait_for_lamps(panel, window, {name: False for name in LEDS}, "the six dark")
+        self.wait_for_lamps(panel, window, {name: True for name in LEDS}, "the six lit again")
+        descriptions = {description for _, description, _ in panel.lamps().values()}
+        self.assertEqual(descriptions, {"no sink"})
+        changes = panel.state_changes(1000)
+        self.assertTrue(changes, "no state change told in a second of ticks")
+        self.xserver.close_window(form1)
+        self.assertEqual(program.wait(), 0, program.errors())
+        wait_until(lambda: self.shows(window, CLOSED), 20, what="the device shown closed")
+        self.assertIsNone(panel.process.poll())
+
+    def test_a_rewrite_and_a_new_trace_start_again(self):
+        trace = os.path.join(self.folder, "calls.trace")
+        with open(trace, "w") as f:
+            f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
+                    sink(3, 4, 0, 7) + data(4, 0, 0, -1) + data(5, 0, 1, 0))
+        panel, window = self.show_panel(trace)
+        self.wait_for_lamps(panel, window, {"LED 0.0": True, "LED 0.1": False}, "the first trace")
+        self.assertEqual(panel.lamps()["LED 0.0"][1], "no sink")
+        # Written again in place, as cp does: another trace in the same file.
+        with open(trace, "w") as f:
+            f.write(call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
+                    data(9, 2, 3, -1))
+        self.wait_for_lamps(panel, window, {"LED 2.3": True}, "the rewritten trace")
+        # Appended to, then replaced by a new file.
+        with open(trace, "a") as f:
+            f.write(data(10, 2, 3, 0))
+        self.wait_for_lamps(panel, window, {"LED 2.3": False}, "the appended line")
+        new = os.path.join(self.folder, "new.trace")
+        with open(new, "w") as f:
+            f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
+                    data(3, 5, 6, -1) + data(4, 5, 7, -1))
+        os.replace(new, trace)
+        self.wait_for_lamps(panel, window, {"LED 5.6": True, "LED 5.7": True}, "the new trace")
+
+    def test_waits_for_a_trace_that_is_not_there_yet(self):
+        trace = os.path.join(self.folder, "later", "calls.trace")
+        panel, window = self.show_panel(trace)
+        os.mkdir(os.path.dirname(trace))
+        with open(trace, "w") as f:
+            f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
+                    data(3, 7, 7, -1))
+        self.wait_for_lamps(panel, window, {"LED 7.7": True}, "the trace once made")
+
+    def test_a_long_trace_is_read_in_bounded_memory(self):
+        size = 150 * 1024 * 1024
+        trace = os.path.join(self.folder, "long.trace")
+        tick = "".join(data(1_000_000 + k, k % 2, k % 3, -(k % 2)) for k in range(6))
+        block = tick * (1024 * 1024 // len(tick))
+        with open(trace, "w") as f:
+            f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice"))
+            for _ in range(size // len(block)):
+                f.write(block)
+            f.write(data(9_000_000_000, 3, 3, -1))
+        # A panel on a trace of a line, then on the long one: the window comes
+        # as soon, give or take the reading of a slice or two.
+        short = os.path.join(self.folder, "short.trace")
+        with open(short, "w") as f:
+            f.write(call(1, "InitJovLibraries"))
+        started = time.monotonic()
+        first, _ = self.show_panel(short)
+        baseline = time.monotonic() - started
+        first.cleanup()
+        started = time.monotonic()
+        panel = WinePanel(self.prefix, trace)
+        self.addCleanup(panel.cleanup)
+        window = self.xserver.wait_for_window(TITLE, panel.process.pid, START_TIMEOUT)
+        shown = time.monotonic() - started
+        self.assertLess(shown, baseline + 1.5, f"the window after {shown:.2f} s")
+        peak = 0
+
+        def caught_up():
+            nonlocal peak
+            with open(f"/proc/{panel.process.pid}/status") as status:
+                for line in status:
+                    if line.startswith("VmRSS:"):
+                        peak = max(peak, int(line.split()[1]) * 1024)
+            return panel.lamps().get("LED 3.3", (False,))[0]
+        wait_until(caught_up, 120, step=0.2, what="the long trace read")
+        self.assertLess(peak, size // 2, f"{peak / 2**20:.0f} MiB resident")
+
+    def test_the_command_line(self):
+        help_text = self.prefix.run(PANEL_EXE, "--help")
+        self.assertTrue(help_text.startswith("usage: device-panel [--help | --version]"),
+                        help_text)
+        self.assertIn("--at X,Y", help_text)
+        self.assertTrue(self.prefix.run(PANEL_EXE, "--version").startswith("device-panel "))
+        for args, said in [((), "no trace file given"), (("--bad", "t"), "unknown option --bad"),
+                           (("--at", "1;2", "t"), "--at takes a place X,Y"),
+                           (("a", "b"), "one trace file only")]:
+            with self.subTest(args=args):
+                result = subprocess.run(self.prefix.command(PANEL_EXE, *args),
+                                        env=self.prefix.env(), capture_output=True, text=True,
+                                        timeout=120)
+                self.assertEqual(result.returncode, 2)
+                self.assertIn(said, result.stderr)
+                self.assertIn("usage: device-panel", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
