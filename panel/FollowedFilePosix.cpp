@@ -17,7 +17,7 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
         return errno == ENOENT ? Look{} : Look{Kind::Failed, {}, errno};
     }
     if (!S_ISREG(st.st_mode)) {
-        return {S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other};
+        return {S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other, {}, 0};
     }
     return {Kind::Regular, {st.st_dev, st.st_ino}};
 }

@@ -17,8 +17,13 @@ TITLE = "Simulated device"
 LIT = (0x4c, 0xf0, 0x6c)
 DARK = (0x2c, 0x3b, 0x30)
 CLOSED = (0x37, 0x47, 0x4f)
-# The six LEDs that ledblinker drives, by their data lines.
-LEDS = {f"LED {p}.{b}" for p, b in [(0, 0), (0, 1), (0, 2), (1, 0), (1, 1), (1, 2)]}
+# The six LEDs that ledblinker drives, by their data lines; a sink line of
+# one of them, 6.5, has no data bit set, and is shown dark.
+LEDS = {f"LED {p}.{b}" for p, b in [(0, 5), (0, 4), (0, 7), (0, 6), (1, 1), (1, 3)]}
+
+
+def all_six(lit):
+    return {**{name: lit for name in LEDS}, "LED 6.5": False}
 
 
 def call(t, name, args="", result=0):
@@ -58,19 +63,21 @@ class PanelTest(WineSessionTest):
         raw = w.get_image(origin.x, origin.y, 1, 1, 1 << 1, 0xffffffff).data
         return (raw[2], raw[1], raw[0])
 
-    def lamps_are(self, panel, window, expected):
-        """The lamps shown are these, {name: lit}, to a screen reader and on
-        the screen at each lamp's middle."""
-        lamps = panel.lamps()
-        if {name: lit for name, (lit, _, _) in lamps.items()} != expected:
-            return False
-        for name, (lit, _, (x, y, w, h)) in lamps.items():
-            if self.pixel(window, x + w // 2, y + h // 2) != (LIT if lit else DARK):
-                return False
-        return True
+    def drawn_as(self, window, lamps, expected):
+        """The lamps' middles on the screen show them lit or dark as expected."""
+        return all(self.pixel(window, x + w // 2, y + h // 2) == (LIT if expected[name] else DARK)
+                   for name, (_, _, (x, y, w, h)) in lamps.items())
 
     def wait_for_lamps(self, panel, window, expected, what):
-        wait_until(lambda: self.lamps_are(panel, window, expected), 20, step=0.1, what=what)
+        """The lamps shown are these, {name: lit}, to a screen reader, then on
+        the screen at each lamp's middle: one read each, ticks apart at
+        times."""
+        def told():
+            lamps = panel.lamps()
+            return {name: lit for name, (lit, _, _) in lamps.items()} == expected and lamps
+        lamps = wait_until(told, 20, step=0.05, what=what)
+        wait_until(lambda: self.drawn_as(window, lamps, expected), 20, step=0.005,
+                   what=f"{what}, drawn")
 
     def shows(self, window, colour):
         image = self.xserver.image(window)
@@ -79,15 +86,21 @@ class PanelTest(WineSessionTest):
 
     def test_follows_the_program_from_the_press_to_the_close(self):
         program, form1 = self.start_program()
-        panel, window = self.show_panel(program.trace_path)
+        # Beside Form1, not over it, as ledblinker-sim places it.
+        panel, window = self.show_panel(program.trace_path, ("--at", "400,60"))
         self.assertEqual(panel.lamps(), {})
+        w = self.xserver.xlib.create_resource_object("window", window)
+        at = self.xserver.xlib.screen().root.translate_coords(w, 0, 0)
+        self.assertTrue(400 <= at.x <= 420 and 60 <= at.y <= 100, (at.x, at.y))
         self.xserver.click(form1, *BUTTON_CENTRE)
         # The ticks light and darken all six together, every 200 ms.
-        self.wait_for_lamps(panel, window, {name: True for name in LEDS}, "the six lit")
-        self.wait_for_lamps(panel, window, {name: False for name in LEDS}, "the six dark")
-        self.wait_for_lamps(panel, window, {name: True for name in LEDS}, "the six lit again")
-        descriptions = {description for _, description, _ in panel.lamps().values()}
-        self.assertEqual(descriptions, {"no sink"})
+        self.wait_for_lamps(panel, window, all_six(True), "the six lit")
+        self.wait_for_lamps(panel, window, all_six(False), "the six dark")
+        self.wait_for_lamps(panel, window, all_six(True), "the six lit again")
+        descriptions = {name: description for name, (_, description, _) in panel.lamps().items()}
+        self.assertEqual(descriptions["LED 0.5"], "no sink")
+        self.assertEqual(descriptions["LED 0.4"], "sink 15")
+        self.assertEqual(descriptions["LED 6.5"], "sink 15")
         changes = panel.state_changes(1000)
         self.assertTrue(changes, "no state change told in a second of ticks")
         self.xserver.close_window(form1)
@@ -101,8 +114,9 @@ class PanelTest(WineSessionTest):
             f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
                     sink(3, 4, 0, 7) + data(4, 0, 0, -1) + data(5, 0, 1, 0))
         panel, window = self.show_panel(trace)
-        self.wait_for_lamps(panel, window, {"LED 0.0": True, "LED 0.1": False}, "the first trace")
-        self.assertEqual(panel.lamps()["LED 0.0"][1], "no sink")
+        self.wait_for_lamps(panel, window, {"LED 0.0": True, "LED 0.1": False, "LED 4.0": False},
+                            "the first trace")
+        self.assertEqual(panel.lamps()["LED 4.0"][1], "sink 7")
         # Written again in place, as cp does: another trace in the same file.
         with open(trace, "w") as f:
             f.write(call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
