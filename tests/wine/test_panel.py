@@ -42,7 +42,8 @@ def sink(t, port, bit, level):
     return call(t, "SetISink", f',"port":{port},"bit":{bit},"level":{level}')
 
 
-class PanelTest(WineSessionTest):
+class PanelSessionTest(WineSessionTest):
+    """A screen that holds the panel beside Form1, and a folder for traces."""
     screen = "1280x800"
 
     def setUp(self):
@@ -84,6 +85,9 @@ class PanelTest(WineSessionTest):
         pixel = bytes((colour[2], colour[1], colour[0]))
         return any(image[k:k + 3] == pixel for k in range(0, len(image), 4))
 
+
+
+class PanelTest(PanelSessionTest):
     def test_follows_the_program_from_the_press_to_the_close(self):
         program, form1 = self.start_program()
         # Beside Form1, not over it, as ledblinker-sim places it.
@@ -195,6 +199,49 @@ class PanelTest(WineSessionTest):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(said, result.stderr)
                 self.assertIn("usage: device-panel", result.stderr)
+
+
+class PanelLayoutTest(PanelSessionTest):
+    """The layout at the prefix's DPI: a port's eight lines with every kind
+    of sink text, and a line of another port."""
+
+    def test_the_layout_is_scaled_to_the_dpi(self):
+        scale = (self.dpi or 96) / 96
+        trace = os.path.join(self.folder, "calls.trace")
+        lines = call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice")
+        lines += "".join(sink(3, 0, bit, 15 - bit) for bit in range(7)) + data(4, 0, 7, -1)
+        lines += data(5, 7, 0, -1) + "not a call\n"
+        with open(trace, "w") as f:
+            f.write(lines)
+        panel, window = self.show_panel(trace)
+        expected = {**{f"LED 0.{bit}": False for bit in range(7)}, "LED 0.7": True,
+                    "LED 7.0": True}
+        self.wait_for_lamps(panel, window, expected, "the nine lamps")
+        lamps = panel.lamps()
+        self.assertEqual(lamps["LED 0.0"][1], "sink 15")
+        self.assertEqual(lamps["LED 0.7"][1], "no sink")
+        size = round(36 * scale)
+        places = [lamps[f"LED 0.{bit}"][2] for bit in range(8)]
+        for x, y, w, h in places:
+            self.assertEqual((w, h), (size, size))
+        # One row, each lamp right of the one before with room for its texts.
+        self.assertEqual({y for _, y, _, _ in places}, {places[0][1]})
+        gaps = [b[0] - (a[0] + a[2]) for a, b in zip(places, places[1:])]
+        self.assertGreaterEqual(min(gaps), round(14 * scale))
+        lower = lamps["LED 7.0"][2]
+        self.assertGreater(lower[1], places[0][1] + size)
+        # The window holds them all, and scales with them.
+        w = self.xserver.xlib.create_resource_object("window", window)
+        at = self.xserver.xlib.screen().root.translate_coords(w, 0, 0)
+        width, height = self.xserver.size(window)
+        right = max(x + w_ for x, _, w_, _ in places) - at.x
+        self.assertLess(right, width - round(16 * scale))
+        self.assertLess(lower[1] + size - at.y, height)
+        self.assertGreater(width, 560 * scale)
+
+
+class PanelLayoutAt144DpiTest(PanelLayoutTest):
+    dpi = 144
 
 
 if __name__ == "__main__":
