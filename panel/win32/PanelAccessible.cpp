@@ -9,8 +9,17 @@ namespace panel {
 namespace {
 
 constexpr long Self = -1;
-constexpr long NoLine = -2;
+constexpr long NoChild = -2;
 constexpr auto LineCount = static_cast<LONG>(PanelWindow::Lines);
+constexpr LONG ChildCount = LineCount + PanelWindow::Rows;
+
+std::size_t lineAt(long child) {
+    return static_cast<std::size_t>(child);
+}
+
+int rowAt(long child) {
+    return static_cast<int>(child - LineCount);
+}
 
 HRESULT text(BSTR* out, const std::wstring& text) {
     *out = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -45,14 +54,23 @@ void PanelAccessible::windowGone() {
     }
 }
 
-long PanelAccessible::lineOf(const VARIANT& child) const {
+long PanelAccessible::childOf(const VARIANT& child) const {
     if (child.vt != VT_I4 || !panel_) {
-        return NoLine;
+        return NoChild;
     }
     if (child.lVal == CHILDID_SELF) {
-        return standard_ ? Self : NoLine;
+        return standard_ ? Self : NoChild;
     }
-    return child.lVal >= 1 && child.lVal <= LineCount ? child.lVal - 1 : NoLine;
+    return child.lVal >= 1 && child.lVal <= ChildCount ? child.lVal - 1 : NoChild;
+}
+
+bool PanelAccessible::isShown(long child) const {
+    return child >= LineCount || panel_->isShown(lineAt(child));
+}
+
+RECT PanelAccessible::onScreen(long child) const {
+    return child < LineCount ? panel_->lampOnScreen(lineAt(child))
+                             : panel_->readoutOnScreen(rowAt(child));
 }
 
 HRESULT PanelAccessible::QueryInterface(REFIID id, void** object) {
@@ -102,67 +120,80 @@ HRESULT PanelAccessible::get_accParent(IDispatch** parent) {
 }
 
 HRESULT PanelAccessible::get_accChildCount(LONG* count) {
-    *count = panel_ ? LineCount : 0;
+    *count = panel_ ? ChildCount : 0;
     return panel_ ? S_OK : RPC_E_DISCONNECTED;
 }
 
 // The lines are simple elements, asked of their parent by child id.
 HRESULT PanelAccessible::get_accChild(VARIANT child, IDispatch** object) {
     *object = nullptr;
-    return lineOf(child) >= 0 ? S_FALSE : E_INVALIDARG;
+    return childOf(child) >= 0 ? S_FALSE : E_INVALIDARG;
 }
 
 HRESULT PanelAccessible::get_accName(VARIANT child, BSTR* name) {
     *name = nullptr;
-    const long line = lineOf(child);
-    if (line == Self) {
+    const long at = childOf(child);
+    if (at == Self) {
         return standard_->get_accName(child, name);
     }
-    return line >= 0 ? text(name, panel_->ledName(static_cast<std::size_t>(line))) : E_INVALIDARG;
+    if (at < 0) {
+        return E_INVALIDARG;
+    }
+    return text(name, at < LineCount ? panel_->ledName(lineAt(at))
+                                     : std::wstring(PanelWindow::readoutName(rowAt(at))));
 }
 
 HRESULT PanelAccessible::get_accValue(VARIANT child, BSTR* value) {
     *value = nullptr;
-    const long line = lineOf(child);
-    return line == Self ? standard_->get_accValue(child, value)
-                        : (line >= 0 ? DISP_E_MEMBERNOTFOUND : E_INVALIDARG);
+    const long at = childOf(child);
+    if (at == Self) {
+        return standard_->get_accValue(child, value);
+    }
+    if (at < 0) {
+        return E_INVALIDARG;
+    }
+    return at < LineCount ? DISP_E_MEMBERNOTFOUND : text(value, panel_->readoutText(rowAt(at)));
 }
 
 HRESULT PanelAccessible::get_accDescription(VARIANT child, BSTR* description) {
     *description = nullptr;
-    const long line = lineOf(child);
-    if (line == Self) {
+    const long at = childOf(child);
+    if (at == Self) {
         return standard_->get_accDescription(child, description);
     }
-    return line >= 0 ? text(description, panel_->sinkText(static_cast<std::size_t>(line)))
-                     : E_INVALIDARG;
+    if (at < 0) {
+        return E_INVALIDARG;
+    }
+    return at < LineCount ? text(description, panel_->sinkText(lineAt(at))) : S_FALSE;
 }
 
 HRESULT PanelAccessible::get_accRole(VARIANT child, VARIANT* role) {
     VariantInit(role);
-    const long line = lineOf(child);
-    if (line == Self) {
+    const long at = childOf(child);
+    if (at == Self) {
         return standard_->get_accRole(child, role);
     }
-    return line >= 0 ? number(role, ROLE_SYSTEM_CHECKBUTTON) : E_INVALIDARG;
+    if (at < 0) {
+        return E_INVALIDARG;
+    }
+    return number(role, at < LineCount ? ROLE_SYSTEM_CHECKBUTTON : ROLE_SYSTEM_STATICTEXT);
 }
 
 // Nothing a user does changes a lamp: read-only, never focusable.
 HRESULT PanelAccessible::get_accState(VARIANT child, VARIANT* state) {
     VariantInit(state);
-    const long line = lineOf(child);
-    if (line == Self) {
+    const long at = childOf(child);
+    if (at == Self) {
         return standard_->get_accState(child, state);
     }
-    if (line < 0) {
+    if (at < 0) {
         return E_INVALIDARG;
     }
-    const auto index = static_cast<std::size_t>(line);
     LONG flags = STATE_SYSTEM_READONLY;
-    if (panel_->isLit(index)) {
+    if (at < LineCount && panel_->isLit(lineAt(at))) {
         flags |= STATE_SYSTEM_CHECKED;
     }
-    if (!panel_->isShown(index)) {
+    if (!isShown(at)) {
         flags |= STATE_SYSTEM_INVISIBLE;
     }
     return number(state, flags);
@@ -170,18 +201,18 @@ HRESULT PanelAccessible::get_accState(VARIANT child, VARIANT* state) {
 
 HRESULT PanelAccessible::get_accHelp(VARIANT child, BSTR* help) {
     *help = nullptr;
-    return lineOf(child) == NoLine ? E_INVALIDARG : S_FALSE;
+    return childOf(child) == NoChild ? E_INVALIDARG : S_FALSE;
 }
 
 HRESULT PanelAccessible::get_accHelpTopic(BSTR* file, VARIANT child, LONG* topic) {
     *file = nullptr;
     *topic = 0;
-    return lineOf(child) == NoLine ? E_INVALIDARG : S_FALSE;
+    return childOf(child) == NoChild ? E_INVALIDARG : S_FALSE;
 }
 
 HRESULT PanelAccessible::get_accKeyboardShortcut(VARIANT child, BSTR* shortcut) {
     *shortcut = nullptr;
-    return lineOf(child) == NoLine ? E_INVALIDARG : S_FALSE;
+    return childOf(child) == NoChild ? E_INVALIDARG : S_FALSE;
 }
 
 HRESULT PanelAccessible::get_accFocus(VARIANT* focus) {
@@ -196,36 +227,36 @@ HRESULT PanelAccessible::get_accSelection(VARIANT* selection) {
 
 HRESULT PanelAccessible::get_accDefaultAction(VARIANT child, BSTR* action) {
     *action = nullptr;
-    return lineOf(child) == NoLine ? E_INVALIDARG : S_FALSE;
+    return childOf(child) == NoChild ? E_INVALIDARG : S_FALSE;
 }
 
 HRESULT PanelAccessible::accSelect(LONG, VARIANT child) {
-    return lineOf(child) == NoLine ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
+    return childOf(child) == NoChild ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
 }
 
 HRESULT PanelAccessible::accLocation(LONG* left, LONG* top, LONG* width, LONG* height,
                                      VARIANT child) {
     *left = *top = *width = *height = 0;
-    const long line = lineOf(child);
-    if (line == Self) {
+    const long at = childOf(child);
+    if (at == Self) {
         return standard_->accLocation(left, top, width, height, child);
     }
-    if (line < 0) {
+    if (at < 0) {
         return E_INVALIDARG;
     }
-    const RECT lamp = panel_->lampOnScreen(static_cast<std::size_t>(line));
-    *left = lamp.left;
-    *top = lamp.top;
-    *width = lamp.right - lamp.left;
-    *height = lamp.bottom - lamp.top;
+    const RECT place = onScreen(at);
+    *left = place.left;
+    *top = place.top;
+    *width = place.right - place.left;
+    *height = place.bottom - place.top;
     return S_OK;
 }
 
-// Among the lines shown, in their order; beyond them as the system's object goes.
+// Among the children shown, in their order; beyond them as the system's object goes.
 HRESULT PanelAccessible::accNavigate(LONG direction, VARIANT start, VARIANT* end) {
     VariantInit(end);
-    const long line = lineOf(start);
-    if (line == NoLine) {
+    const long at = childOf(start);
+    if (at == NoChild) {
         return E_INVALIDARG;
     }
     long from = 0;
@@ -233,26 +264,26 @@ HRESULT PanelAccessible::accNavigate(LONG direction, VARIANT start, VARIANT* end
     switch (direction) {
     case NAVDIR_FIRSTCHILD:
     case NAVDIR_LASTCHILD:
-        if (line != Self) {
+        if (at != Self) {
             return E_INVALIDARG;
         }
-        from = direction == NAVDIR_FIRSTCHILD ? 0 : LineCount - 1;
+        from = direction == NAVDIR_FIRSTCHILD ? 0 : ChildCount - 1;
         step = direction == NAVDIR_FIRSTCHILD ? 1 : -1;
         break;
     case NAVDIR_NEXT:
     case NAVDIR_PREVIOUS:
-        if (line == Self) {
+        if (at == Self) {
             return standard_->accNavigate(direction, start, end);
         }
         step = direction == NAVDIR_NEXT ? 1 : -1;
-        from = line + step;
+        from = at + step;
         break;
     default:
-        return line == Self ? standard_->accNavigate(direction, start, end) : S_FALSE;
+        return at == Self ? standard_->accNavigate(direction, start, end) : S_FALSE;
     }
-    for (long at = from; at >= 0 && at < LineCount; at += step) {
-        if (panel_->isShown(static_cast<std::size_t>(at))) {
-            return number(end, at + 1);
+    for (long next = from; next >= 0 && next < ChildCount; next += step) {
+        if (isShown(next)) {
+            return number(end, next + 1);
         }
     }
     return S_FALSE;
@@ -264,17 +295,17 @@ HRESULT PanelAccessible::accHitTest(LONG left, LONG top, VARIANT* child) {
         return RPC_E_DISCONNECTED;
     }
     const POINT point{left, top};
-    for (LONG line = 0; line < LineCount; ++line) {
-        const RECT lamp = panel_->lampOnScreen(static_cast<std::size_t>(line));
-        if (PtInRect(&lamp, point)) {
-            return number(child, line + 1);
+    for (LONG at = 0; at < ChildCount; ++at) {
+        const RECT place = onScreen(at);
+        if (isShown(at) && PtInRect(&place, point)) {
+            return number(child, at + 1);
         }
     }
     return standard_->accHitTest(left, top, child);
 }
 
 HRESULT PanelAccessible::accDoDefaultAction(VARIANT child) {
-    return lineOf(child) == NoLine ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
+    return childOf(child) == NoChild ? E_INVALIDARG : DISP_E_MEMBERNOTFOUND;
 }
 
 HRESULT PanelAccessible::put_accName(VARIANT, BSTR) {

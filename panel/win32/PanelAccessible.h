@@ -10,10 +10,11 @@ class PanelWindow;
 // The panel's client area as screen readers see it (MSAA): the window's own
 // accessible object for itself, and a child for each of the device's lines,
 // by child id index + 1: a read-only check box "LED p.b", checked while lit,
-// described by its sink level, invisible while the trace has not touched it.
-// The window raises the state-change events. A reader may hold the object
-// after the window is gone: it is then disconnected.
-// COM's interfaces have no virtual destructor: Release() deletes.
+// described by its sink level, invisible while the trace has not touched it;
+// after them a static text for each status row, named by its label, its text
+// the value. The window raises the state-change and value-change events. A reader may hold the
+// object after the window is gone: it is then disconnected. COM's interfaces have no virtual
+// destructor: Release() deletes.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class PanelAccessible final : public IAccessible {
@@ -57,8 +58,11 @@ public:
 
 private:
     ~PanelAccessible();
-    // The line of a child id; -1 for the client itself, -2 for no line.
-    long lineOf(const VARIANT& child) const;
+    // The child of a child id, from 0: the lines, then the rows; Self for the
+    // client itself, NoChild for none.
+    long childOf(const VARIANT& child) const;
+    bool isShown(long child) const;
+    RECT onScreen(long child) const;
 
     LONG references_ = 1;
     const PanelWindow* panel_;

@@ -217,12 +217,28 @@ std::wstring PanelWindow::ledName(std::size_t line) const {
 }
 
 RECT PanelWindow::lampOnScreen(std::size_t line) const {
-    if (!hwnd_ || !lines_[line].touched) {
-        return {};
+    return lines_[line].touched ? onScreen(lampRect(line)) : RECT{};
+}
+
+const wchar_t* PanelWindow::readoutName(int row) {
+    return RowLabels[static_cast<std::size_t>(row)];
+}
+
+// The trace's row with its progress, while a long one is read.
+std::wstring PanelWindow::readoutText(int row) const {
+    const std::wstring& text = rows_[static_cast<std::size_t>(row)];
+    return row == TraceRow && !progress_.empty() ? progress_ + L" " + text : text;
+}
+
+RECT PanelWindow::readoutOnScreen(int row) const {
+    return onScreen(rowRect(row));
+}
+
+RECT PanelWindow::onScreen(RECT rect) const {
+    if (hwnd_) {
+        MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&rect), 2);
     }
-    RECT lamp = lampRect(line);
-    MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&lamp), 2);
-    return lamp;
+    return rect;
 }
 
 // The object lives with the window from WM_NCCREATE to WM_NCDESTROY; no
@@ -587,6 +603,8 @@ void PanelWindow::setRow(int row, std::wstring text) {
         shown = std::move(text);
         const RECT rect = rowRect(row);
         InvalidateRect(hwnd_, &rect, FALSE);
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT,
+                       static_cast<LONG>(Lines) + row + 1);
     }
 }
 

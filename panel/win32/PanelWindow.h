@@ -55,6 +55,10 @@ public:
     const std::wstring& sinkText(std::size_t line) const { return lines_[line].sink; }
     // On the screen; empty while it is not shown.
     RECT lampOnScreen(std::size_t line) const;
+    // The status rows, from "Device" to "Trace": label, text, place.
+    static const wchar_t* readoutName(int row);
+    std::wstring readoutText(int row) const;
+    RECT readoutOnScreen(int row) const;
 
 private:
     struct FontDeleter {
@@ -114,6 +118,7 @@ private:
     RECT rowRect(int row) const;
     RECT badgeRect() const;
     RECT progressRect() const;
+    RECT onScreen(RECT rect) const;
 
     void paint(HDC dc, const RECT& area) const;
     void paintCard(HDC dc, int port) const;

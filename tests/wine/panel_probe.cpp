@@ -1,7 +1,8 @@
 // Reads the device panel's lamps from another process, as a screen reader
 // does: the window "Simulated device", its client's accessible object
 // (AccessibleObjectFromWindow), and each child's name, state, description and
-// place. One line a child shown: NAME<TAB>lit|dark<TAB>DESCRIPTION<TAB>X,Y,W,H.
+// place. One line a lamp shown: NAME<TAB>lit|dark<TAB>DESCRIPTION<TAB>X,Y,W,H;
+// one a static text: "text"<TAB>NAME<TAB>VALUE.
 // With "--events MS", also the state changes told meanwhile (a hook out of
 // context), one line each: "event CHILD".
 
@@ -75,6 +76,13 @@ int wmain(int argc, wchar_t** argv) {
         }
         client->get_accRole(child, &role);
         client->get_accName(child, &name);
+        if (role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_STATICTEXT) {
+            BSTR value = nullptr;
+            client->get_accValue(child, &value);
+            const std::string label = utf8(name);
+            std::printf("text\t%s\t%s\n", label.c_str(), utf8(value).c_str());
+            continue;
+        }
         client->get_accDescription(child, &description);
         client->accLocation(&x, &y, &w, &h, child);
         const bool checkBox = role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_CHECKBUTTON;

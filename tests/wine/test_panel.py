@@ -107,9 +107,17 @@ class PanelTest(PanelSessionTest):
         self.assertEqual(descriptions["LED 6.5"], "sink 15")
         changes = panel.state_changes(1000)
         self.assertTrue(changes, "no state change told in a second of ticks")
+        readouts = panel.readouts()
+        self.assertEqual(readouts["Device"], "open")
+        self.assertRegex(readouts["Last call"], r"^SetDataBit [01]\.[0-7] value (-1|0) → 0 ok$")
+        self.assertRegex(readouts["Toggle period"], r"^2\d\d\.\d ms$")
+        self.assertEqual(readouts["Bad lines"], "0")
+        self.assertEqual(readouts["Calls not traced"], "0")
+        self.assertEqual(readouts["Trace"], windows_path(program.trace_path))
         self.xserver.close_window(form1)
         self.assertEqual(program.wait(), 0, program.errors())
         wait_until(lambda: self.shows(window, CLOSED), 20, what="the device shown closed")
+        self.assertEqual(panel.readouts()["Device"], "closed")
         self.assertIsNone(panel.process.poll())
 
     def test_a_rewrite_and_a_new_trace_start_again(self):
@@ -121,6 +129,7 @@ class PanelTest(PanelSessionTest):
         self.wait_for_lamps(panel, window, {"LED 0.0": True, "LED 0.1": False, "LED 4.0": False},
                             "the first trace")
         self.assertEqual(panel.lamps()["LED 4.0"][1], "sink 7")
+        self.assertEqual(panel.readouts()["Last call"], "SetDataBit 0.1 value 0 → 0 ok")
         # Written again in place, as cp does: another trace in the same file.
         with open(trace, "w") as f:
             f.write(call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
@@ -136,6 +145,21 @@ class PanelTest(PanelSessionTest):
                     data(3, 5, 6, -1) + data(4, 5, 7, -1))
         os.replace(new, trace)
         self.wait_for_lamps(panel, window, {"LED 5.6": True, "LED 5.7": True}, "the new trace")
+        with open(trace, "a") as f:
+            f.write("not a call\n")
+        wait_until(lambda: panel.readouts()["Bad lines"] == "1, the last: not a call", 20,
+                   what="the bad line told")
+
+    def test_says_why_it_cannot_follow_the_path(self):
+        folder = os.path.join(self.folder, "a folder")
+        os.mkdir(folder)
+        for path, why in [(folder, " (is a directory)"),
+                          (os.path.join(self.folder, "none"), " (waiting for the file)")]:
+            with self.subTest(why=why):
+                panel, _ = self.show_panel(path)
+                wait_until(lambda: panel.readouts().get("Trace") == windows_path(path) + why, 20,
+                           what=why)
+                panel.cleanup()
 
     def test_waits_for_a_trace_that_is_not_there_yet(self):
         trace = os.path.join(self.folder, "later", "calls.trace")

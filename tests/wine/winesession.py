@@ -280,10 +280,17 @@ class WinePanel:
         description, (x, y, w, h))}."""
         lamps = {}
         for line in self.prefix.run(PANEL_PROBE).splitlines()[1:]:
+            if line.startswith("text\t"):
+                continue
             name, state, description, place = line.split("\t")[:4]
             assert "\tnot a read-only check box" not in line, line
             lamps[name] = (state == "lit", description, tuple(int(v) for v in place.split(",")))
         return lamps
+
+    def readouts(self):
+        """The status rows, as a screen reader reads them: {label: text}."""
+        return dict(line.split("\t")[1:3] for line in self.prefix.run(PANEL_PROBE).splitlines()
+                    if line.startswith("text\t"))
 
     def state_changes(self, ms):
         """The lamps' state changes told to another process within ms."""
