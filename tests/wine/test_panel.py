@@ -10,7 +10,8 @@ import shutil
 import time
 import unittest
 
-from winesession import (PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest, windows_path)
+from winesession import (MESSAGE_BOX_TRACE, PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
+                         windows_path)
 from xsession import BUTTON_CENTRE, wait_until
 
 TITLE = "Simulated device"
@@ -224,6 +225,29 @@ class PanelTest(PanelSessionTest):
                 self.assertIn(said, result.stderr)
                 self.assertIn("usage: device-panel", result.stderr)
 
+    def test_the_help_without_a_console_is_a_message_box(self):
+        # Started as the shell starts a program of the window subsystem: no
+        # standard handles and no console to join, so the help comes in a box.
+        errors = os.path.join(self.folder, "stderr")
+        with open(errors, "w") as stderr:
+            process = subprocess.Popen(
+                self.prefix.command("start", "/wait", "/unix", PANEL_EXE, "--help"),
+                env=self.prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                stderr=stderr)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+
+        def box():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
+                                    "^device-panel$"], capture_output=True, text=True,
+                                   env=dict(os.environ, DISPLAY=self.xserver.display))
+            return [int(w) for w in found.stdout.split()]
+        window = wait_until(box, START_TIMEOUT, what="the help's box")[0]
+        with open(errors) as f:
+            texts = MESSAGE_BOX_TRACE.findall(f.read())
+        self.assertTrue(texts and texts[0].startswith("usage: device-panel"), texts)
+        self.xserver.key(window, "Return")
+        self.assertEqual(process.wait(timeout=60), 0)
+
 
 class PanelLayoutTest(PanelSessionTest):
     """The layout at the prefix's DPI: a port's eight lines with every kind
@@ -264,8 +288,17 @@ class PanelLayoutTest(PanelSessionTest):
         self.assertGreater(width, 560 * scale)
 
 
+class PanelLayoutAt120DpiTest(PanelLayoutTest):
+    dpi = 120
+
+
 class PanelLayoutAt144DpiTest(PanelLayoutTest):
     dpi = 144
+
+
+class PanelLayoutAt192DpiTest(PanelLayoutTest):
+    dpi = 192
+    screen = "1920x1200"
 
 
 if __name__ == "__main__":
