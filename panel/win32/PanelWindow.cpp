@@ -346,11 +346,10 @@ void PanelWindow::onFollowingChanged(bool) {
 
 void PanelWindow::setDpi(unsigned dpi) {
     dpi_ = dpi;
-    const auto dpiValue = static_cast<unsigned>(dpi_);
-    font_.reset(dpi::messageFont(dpiValue, FW_NORMAL, false, 100));
-    boldFont_.reset(dpi::messageFont(dpiValue, FW_BOLD, false, 100));
-    sinkFont_.reset(dpi::messageFont(dpiValue, FW_NORMAL, false, 85));
-    noSinkFont_.reset(dpi::messageFont(dpiValue, FW_NORMAL, true, 85));
+    font_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, 100));
+    boldFont_.reset(dpi::messageFont(dpi_, FW_BOLD, false, 100));
+    sinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, 85));
+    noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, 85));
     measure();
     layOut();
 }
