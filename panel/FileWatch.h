@@ -18,10 +18,21 @@ namespace panel {
 // The event loop waits for fd() to be readable, then calls take().
 //
 // On Windows the system's change notification on the folder tells of the
-// file too (its size or time written, a name made, removed or renamed): its
-// handle() is signalled, and take() says the folder changed, so that the
+// file too (its size or time written, a name made, removed or renamed): fd()
+// is that handle, signalled, and take() says the folder changed, so that the
 // file is looked at again by its path. The notification gathers a burst by
 // itself: it stays signalled, with no event queued, until take() asks again.
+//
+// What the event loop waits for: the inotify descriptor, or on Windows the
+// folder's change notification (NoWatch while none is watched).
+#ifdef _WIN32
+using WatchHandle = void*;
+inline const WatchHandle NoWatch = nullptr;
+#else
+using WatchHandle = int;
+inline constexpr WatchHandle NoWatch = -1;
+#endif
+
 class FileWatch {
 public:
     static constexpr std::chrono::microseconds BurstWait{250};
@@ -37,17 +48,8 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-#ifdef _WIN32
-    // The folder's change notification; null while no folder is watched.
-    void* handle() const {
-        return folder_;
-    }
-#else
-    // -1 where the system gives no watch.
-    int fd() const {
-        return fd_;
-    }
-#endif
+    // NoWatch where the system gives no watch.
+    WatchHandle fd() const { return fd_; }
 
     // Watches the file at the path now: the watch stays with it, wherever it
     // is moved. False, with no file watched, if it cannot be watched.
@@ -62,14 +64,11 @@ public:
     Changes take();
 
 private:
-#ifdef _WIN32
-    void* folder_ = nullptr;
-    bool file_ = false;
-#else
-    int fd_ = -1;
+    WatchHandle fd_ = NoWatch;
+    // The watches; on Windows the file's is 0 while it is watched through
+    // its folder's notification, and the folder's is fd_ alone.
     int fileWd_ = -1;
     int folderWd_ = -1;
-#endif
 };
 
 } // namespace panel

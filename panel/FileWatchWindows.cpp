@@ -17,49 +17,49 @@ constexpr DWORD Watched = FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRIT
 FileWatch::FileWatch() = default;
 
 FileWatch::~FileWatch() {
-    if (folder_) {
-        FindCloseChangeNotification(folder_);
+    if (fd_) {
+        FindCloseChangeNotification(fd_);
     }
 }
 
 // The folder's notification tells of the file's writes.
 bool FileWatch::watchFile(const std::string&) {
-    file_ = true;
+    fileWd_ = 0;
     return true;
 }
 
 void FileWatch::clearFile() {
-    file_ = false;
+    fileWd_ = -1;
 }
 
 bool FileWatch::watchFolder(const std::string& path) {
-    if (folder_) {
-        FindCloseChangeNotification(folder_);
-        folder_ = nullptr;
+    if (fd_) {
+        FindCloseChangeNotification(fd_);
+        fd_ = nullptr;
     }
     const HANDLE handle = FindFirstChangeNotificationW(widen(path).c_str(), FALSE, Watched);
     if (handle != INVALID_HANDLE_VALUE) {
-        folder_ = handle;
+        fd_ = handle;
     }
-    return folder_ != nullptr;
+    return fd_ != nullptr;
 }
 
 bool FileWatch::watchesFolder() const {
-    return folder_ != nullptr;
+    return fd_ != nullptr;
 }
 
 // Asked again before the file is read, so that what is written meanwhile
 // signals it again. A folder that can be asked no more (removed) is watched
 // no more.
 FileWatch::Changes FileWatch::take() {
-    if (!folder_ || WaitForSingleObject(folder_, 0) != WAIT_OBJECT_0) {
+    if (!fd_ || WaitForSingleObject(fd_, 0) != WAIT_OBJECT_0) {
         return {};
     }
-    if (!FindNextChangeNotification(folder_)) {
-        FindCloseChangeNotification(folder_);
-        folder_ = nullptr;
+    if (!FindNextChangeNotification(fd_)) {
+        FindCloseChangeNotification(fd_);
+        fd_ = nullptr;
     }
-    return {file_, true};
+    return {fileWd_ >= 0, true};
 }
 
 } // namespace panel

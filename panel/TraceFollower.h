@@ -26,9 +26,9 @@ namespace panel {
 // existing one above it, is watched until it appears.
 //
 // No toolkit: an event loop waits for watchFd() to be readable (on Windows,
-// for watchHandle() to be signalled) and calls wake(), calls look() for the
-// first look, and calls look() again from the loop, after what waits there,
-// while either returns true (more to read).
+// signalled) and calls wake(), calls look() for the first look, and calls
+// look() again from the loop, after what waits there, while either returns
+// true (more to read).
 class TraceFollower {
 public:
     // Told what is read, as it is read.
@@ -55,16 +55,8 @@ public:
     TraceFollower(const TraceFollower&) = delete;
     TraceFollower& operator=(const TraceFollower&) = delete;
 
-#ifdef _WIN32
-    // The change notification to wait for; null while there is none.
-    void* watchHandle() const {
-        return watch_.handle();
-    }
-#else
-    int watchFd() const {
-        return watch_.fd();
-    }
-#endif
+    // The inotify descriptor, or on Windows the change notification.
+    WatchHandle watchFd() const { return watch_.fd(); }
     // Looks at the file on disk and reads a slice. True while more is left.
     bool look();
     // watchFd() is readable: takes the file system's word and reads a slice.
@@ -72,34 +64,21 @@ public:
     bool wake();
 
     // Absolute, as given otherwise.
-    const std::string& path() const {
-        return path_;
-    }
-    bool isFollowing() const {
-        return file_.isOpen();
-    }
+    const std::string& path() const { return path_; }
+    bool isFollowing() const { return file_.isOpen(); }
     // None while the file does not exist (or while it is followed); for Error,
     // the system's errno() (on Windows, its GetLastError()).
-    Obstacle obstacle() const {
-        return obstacle_;
-    }
-    int error() const {
-        return error_;
-    }
+    Obstacle obstacle() const { return obstacle_; }
+    int error() const { return error_; }
     // Every byte read from any file since the start, to show what was read.
-    std::int64_t bytesRead() const {
-        return bytesRead_;
-    }
+    std::int64_t bytesRead() const { return bytesRead_; }
     // How far into the file it has read, of the size it last saw.
-    std::int64_t offset() const {
-        return offset_;
-    }
-    std::int64_t size() const {
-        return size_;
-    }
-    bool isCatchingUp() const {
-        return isFollowing() && offset_ < size_;
-    }
+    std::int64_t offset() const { return offset_; }
+    std::int64_t size() const { return size_; }
+    bool isCatchingUp() const { return isFollowing() && offset_ < size_; }
+    // The file followed is now longer or shorter than what was read of it:
+    // one question to the system, for a loop that cannot rely on the watch.
+    bool hasChangedSize() const { return isFollowing() && file_.size() != offset_; }
 
 private:
     using FileId = FollowedFile::Id;

@@ -44,7 +44,9 @@ public:
 
     // For the message loop: what to wait for, and what to call when it has
     // signalled; look() also for the first look and while either returned true.
-    HANDLE watchHandle() const { return follower_.watchHandle(); }
+    HANDLE watchHandle() const { return follower_.watchFd(); }
+    bool hasChangedSize() const { return follower_.hasChangedSize(); }
+    std::int64_t bytesRead() const { return follower_.bytesRead(); }
     bool wake();
     bool look();
 

@@ -82,6 +82,14 @@ std::optional<POINT> place(const std::wstring& text) {
     return POINT{x, y};
 }
 
+// Windows tells of a file's new size or write time only once the cache has
+// written it to the disk, which may be a second or more after an append
+// through a handle the writer keeps open. So while the trace is being written
+// to (it grew within ActiveMs), its size is also asked every LookMs (the
+// handle's size is told at once); a still trace costs nothing.
+constexpr DWORD LookMs = 100;
+constexpr ULONGLONG ActiveMs = 2000;
+
 struct LocalDeleter {
     void operator()(wchar_t** arguments) const { LocalFree(arguments); }
 };
@@ -91,7 +99,13 @@ struct LocalDeleter {
 // the next is read.
 int run(panel::PanelWindow& panel) {
     bool more = panel.look();
+    std::int64_t read = panel.bytesRead();
+    ULONGLONG grown = GetTickCount64();
     for (;;) {
+        if (panel.bytesRead() != read) {
+            read = panel.bytesRead();
+            grown = GetTickCount64();
+        }
         if (const std::exception_ptr failure = panel.failure()) {
             try {
                 std::rethrow_exception(failure);
@@ -105,12 +119,14 @@ int run(panel::PanelWindow& panel) {
         }
         HANDLE watch = panel.watchHandle();
         const DWORD handles = watch ? 1 : 0;
-        const DWORD woken = MsgWaitForMultipleObjectsEx(handles, &watch, more ? 0 : INFINITE,
-                                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const bool active = GetTickCount64() - grown < ActiveMs;
+        const DWORD wait = more ? 0 : (active ? LookMs : INFINITE);
+        const DWORD woken =
+            MsgWaitForMultipleObjectsEx(handles, &watch, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 && handles == 1) {
             more = panel.wake();
         } else if (woken == WAIT_TIMEOUT) {
-            more = panel.look();
+            more = more || panel.hasChangedSize() ? panel.look() : false;
         } else if (woken == WAIT_OBJECT_0 + handles) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

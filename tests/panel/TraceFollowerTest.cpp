@@ -52,7 +52,7 @@ protected:
     // The event loop's part: until the file system's word is taken and read.
     void waitAndRead(TraceFollower& follower) {
 #ifdef _WIN32
-        ASSERT_EQ(WaitForSingleObject(follower.watchHandle(), 5000), WAIT_OBJECT_0)
+        ASSERT_EQ(WaitForSingleObject(follower.watchFd(), 5000), WAIT_OBJECT_0)
             << "no word of the change";
 #else
         pollfd ready{follower.watchFd(), POLLIN, 0};
