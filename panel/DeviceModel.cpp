@@ -1,5 +1,6 @@
 #include "panel/DeviceModel.h"
 
+
 #include <algorithm>
 #include <limits>
 #include <variant>
