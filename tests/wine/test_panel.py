@@ -111,7 +111,9 @@ class PanelTest(PanelSessionTest):
         readouts = panel.readouts()
         self.assertEqual(readouts["Device"], "open")
         self.assertRegex(readouts["Last call"], r"^SetDataBit [01]\.[0-7] value (-1|0) → 0 ok$")
-        self.assertRegex(readouts["Toggle period"], r"^2\d\d\.\d ms$")
+        # The ticks keep to the 200 ms grid, each a little late.
+        self.assertRegex(readouts["Toggle period"], r"^\d+\.\d ms$")
+        self.assertAlmostEqual(float(readouts["Toggle period"].split()[0]), 200, delta=50)
         self.assertEqual(readouts["Bad lines"], "0")
         self.assertEqual(readouts["Calls not traced"], "0")
         self.assertEqual(readouts["Trace"], windows_path(program.trace_path))
