@@ -16,6 +16,23 @@ namespace panel {
 // instead would cost nearly as much as a second read and redraw.
 //
 // The event loop waits for fd() to be readable, then calls take().
+//
+// On Windows the system's change notification on the folder tells of the
+// file too (its size or time written, a name made, removed or renamed): fd()
+// is that handle, signalled, and take() says the folder changed, so that the
+// file is looked at again by its path. The notification gathers a burst by
+// itself: it stays signalled, with no event queued, until take() asks again.
+//
+// What the event loop waits for: the inotify descriptor, or on Windows the
+// folder's change notification (NoWatch while none is watched).
+#ifdef _WIN32
+using WatchHandle = void*;
+inline const WatchHandle NoWatch = nullptr;
+#else
+using WatchHandle = int;
+inline constexpr WatchHandle NoWatch = -1;
+#endif
+
 class FileWatch {
 public:
     static constexpr std::chrono::microseconds BurstWait{250};
@@ -31,8 +48,8 @@ public:
     FileWatch(const FileWatch&) = delete;
     FileWatch& operator=(const FileWatch&) = delete;
 
-    // -1 where the system gives no watch.
-    int fd() const { return fd_; }
+    // NoWatch where the system gives no watch.
+    WatchHandle fd() const { return fd_; }
 
     // Watches the file at the path now: the watch stays with it, wherever it
     // is moved. False, with no file watched, if it cannot be watched.
@@ -41,13 +58,15 @@ public:
     // Watches the folder at the path, instead of the one before. A folder
     // moved or removed is watched no more.
     bool watchFolder(const std::string& path);
-    bool watchesFolder() const { return folderWd_ >= 0; }
+    bool watchesFolder() const;
 
     // Waits for the rest of the burst, then takes every event so far.
     Changes take();
 
 private:
-    int fd_ = -1;
+    WatchHandle fd_ = NoWatch;
+    // The watches; on Windows the file's is 0 while it is watched through
+    // its folder's notification, and the folder's is fd_ alone.
     int fileWd_ = -1;
     int folderWd_ = -1;
 };

@@ -2,14 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace panel {
 
@@ -31,35 +24,11 @@ constexpr std::size_t FirstLineKept = 256;
 // place, even one that begins as this one did: more than a line, times and all.
 constexpr std::size_t LastReadKept = 256;
 
-// Absolute, without empty or "." parts; the bytes of every other part are
-// kept as they are.
-std::string absolute(std::string_view path) {
-    std::string whole;
-    if (!path.starts_with('/')) {
-        std::error_code error;
-        whole = std::filesystem::current_path(error).native();
-    }
-    while (!path.empty()) {
-        const std::size_t slash = std::min(path.find('/'), path.size());
-        const std::string_view part = path.substr(0, slash);
-        if (!part.empty() && part != ".") {
-            (whole += '/') += part;
-        }
-        path.remove_prefix(std::min(slash + 1, path.size()));
-    }
-    return whole.empty() ? "/" : whole;
-}
-
-std::string parentOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
-}
-
 // A chunk of the file at the offset, into the buffer (ReadChunk bytes), and
-// where its newlines are: what pread gives.
-std::int64_t readChunkAt(int fd, char* into, std::int64_t at,
+// where its newlines are.
+std::int64_t readChunkAt(const FollowedFile& file, char* into, std::int64_t at,
                          std::vector<std::uint32_t>& newlines) {
-    const ssize_t got = ::pread(fd, into, static_cast<std::size_t>(ReadChunk), at);
+    const std::int64_t got = file.readAt(into, static_cast<std::size_t>(ReadChunk), at);
     const std::string_view chunk(into, got > 0 ? static_cast<std::size_t>(got) : 0);
     newlines.clear();
     for (std::size_t end = 0; (end = chunk.find('\n', end)) != std::string_view::npos; ++end) {
@@ -68,39 +37,39 @@ std::int64_t readChunkAt(int fd, char* into, std::int64_t at,
     return got;
 }
 
-bool isFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 } // namespace
 
 TraceFollower::TraceFollower(std::string_view path, Reader& reader)
-    : path_(absolute(path)), reader_(reader) {
+    : path_(FollowedFile::absolute(path)), reader_(reader) {
     lastRead_.reserve(2 * LastReadKept);
 }
 
+// A read still under way goes before the file it reads.
 TraceFollower::~TraceFollower() {
     dropReadAhead();
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
 }
 
 // The file at the path, if it is one that can be followed; otherwise says why
 // not (nothing while it does not exist).
 std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
-        setObstacle(errno == ENOENT ? Obstacle::None : Obstacle::Error,
-                    errno == ENOENT ? 0 : errno);
-        return std::nullopt;
+    const FollowedFile::Look onDisk = FollowedFile::lookAt(path_);
+    switch (onDisk.kind) {
+    case FollowedFile::Kind::Regular:
+        return onDisk.id;
+    case FollowedFile::Kind::Missing:
+        setObstacle(Obstacle::None);
+        break;
+    case FollowedFile::Kind::Folder:
+        setObstacle(Obstacle::IsADirectory);
+        break;
+    case FollowedFile::Kind::Other:
+        setObstacle(Obstacle::NotARegularFile);
+        break;
+    case FollowedFile::Kind::Failed:
+        setObstacle(Obstacle::Error, onDisk.error);
+        break;
     }
-    if (!S_ISREG(st.st_mode)) {
-        setObstacle(S_ISDIR(st.st_mode) ? Obstacle::IsADirectory : Obstacle::NotARegularFile);
-        return std::nullopt;
-    }
-    return FileId{st.st_dev, st.st_ino};
+    return std::nullopt;
 }
 
 // Whatever woke it, the file on disk is compared with the one being read.
@@ -139,27 +108,16 @@ bool TraceFollower::readAppended() {
 }
 
 bool TraceFollower::openFile() {
-    // Never blocks: a FIFO put in the file's place after the look is refused
-    // by the look at what was opened. Without the access time where that is
-    // allowed (the file's owner): else each read after an append writes the
-    // inode again.
-    constexpr int Flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path_.c_str(), Flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) {
-        fd = ::open(path_.c_str(), Flags);
-    }
-    if (fd < 0) {
-        setObstacle(Obstacle::Error, errno);
+    const FollowedFile::Look opened = file_.open(path_);
+    if (opened.kind == FollowedFile::Kind::Failed) {
+        setObstacle(Obstacle::Error, opened.error);
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (opened.kind != FollowedFile::Kind::Regular) {
         setObstacle(Obstacle::NotARegularFile);
         return false;
     }
-    fd_ = fd;
-    fileId_ = {st.st_dev, st.st_ino};
+    fileId_ = file_.id();
     setObstacle(Obstacle::None);
     offset_ = 0;
     firstLine_.clear();
@@ -176,16 +134,14 @@ bool TraceFollower::openFile() {
 
 void TraceFollower::closeFile() {
     dropReadAhead();
-    ::close(fd_);
-    fd_ = -1;
+    file_.close();
     size_ = offset_ = 0;
     watch_.clearFile();
     reader_.onFollowingChanged(false);
 }
 
 std::int64_t TraceFollower::sizeOfFile() const {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+    return file_.size();
 }
 
 // Whether the file still holds what was read from it where it was read: its
@@ -197,9 +153,9 @@ bool TraceFollower::holdsWhatWasRead() const {
 
 bool TraceFollower::holds(std::string_view bytes, std::int64_t at) const {
     std::array<char, std::max(FirstLineKept, LastReadKept)> onDisk{};
-    return bytes.empty() ||
-           (::pread(fd_, onDisk.data(), bytes.size(), at) == static_cast<ssize_t>(bytes.size()) &&
-            std::string_view(onDisk.data(), bytes.size()) == bytes);
+    return bytes.empty() || (file_.readAt(onDisk.data(), bytes.size(), at) ==
+                                 static_cast<std::int64_t>(bytes.size()) &&
+                             std::string_view(onDisk.data(), bytes.size()) == bytes);
 }
 
 void TraceFollower::restartFromTheTop() {
@@ -261,7 +217,7 @@ std::int64_t TraceFollower::readChunk() {
     if (!chunk_) {
         chunk_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
     }
-    return readChunkAt(fd_, chunk_.get(), offset_, newlines_);
+    return readChunkAt(file_, chunk_.get(), offset_, newlines_);
 }
 
 // Every chunk read ahead is under way, the first from at: those not under way
@@ -277,8 +233,8 @@ void TraceFollower::readAheadFrom(std::int64_t at) {
             ahead.bytes = std::make_unique_for_overwrite<char[]>(ReadChunk);
         }
         ahead.at = at;
-        readAhead_.start([fd = fd_, into = ahead.bytes.get(), at, newlines = &ahead.newlines] {
-            return readChunkAt(fd, into, at, *newlines);
+        readAhead_.start([file = &file_, into = ahead.bytes.get(), at, newlines = &ahead.newlines] {
+            return readChunkAt(*file, into, at, *newlines);
         });
         at += ReadChunk;
     }
@@ -347,9 +303,10 @@ void TraceFollower::keep(std::string_view chunk) {
 // its changes tell when the file appears, is replaced, goes away or may be
 // read. Says whether it watches another folder than before, or one again.
 bool TraceFollower::watchNearestFolder() {
-    std::string folder = parentOf(path_);
-    while (folder != "/" && !isFolder(folder)) {
-        folder = parentOf(folder);
+    std::string folder = FollowedFile::parentOf(path_);
+    for (std::string above;
+         !FollowedFile::isFolder(folder) && (above = FollowedFile::parentOf(folder)) != folder;) {
+        folder = above;
     }
     if (folder == watchedFolder_ && watch_.watchesFolder()) {
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/FileWatch.h"
+#include "panel/FollowedFile.h"
 #include "panel/ReadAhead.h"
 
 #include <array>
@@ -15,21 +16,24 @@
 namespace panel {
 
 // Follows a trace file that another process appends to, and hands on each
-// complete line once. It is woken by the file system (inotify), and reads only
-// what was appended since its last read. A torn last line is held until its
-// newline arrives. A file that is replaced, removed or truncated, or that no
-// longer holds what was read from it (its first line, the last bytes read),
-// restarts the trace: onRestart(), then its lines from the start.
+// complete line once. It is woken by the file system (inotify; on Windows its
+// change notification), and reads only what was appended since its last read.
+// A torn last line is held until its newline arrives. A file that is
+// replaced, removed or truncated, or that no longer holds what was read from
+// it (its first line, the last bytes read), restarts the trace: onRestart(),
+// then its lines from the start.
 //
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
 // window is drawn; the next slice is read meanwhile, on a thread of its own
-// (ReadAhead), and the lines are told on this one. The file need not exist yet: its folder, or the
-// nearest existing one above it, is watched until it appears.
+// (ReadAhead), and the lines are told on this one. The file need not exist
+// yet: its folder, or the nearest existing one above it, is watched until it
+// appears.
 //
-// No toolkit: an event loop waits for watchFd() to be readable and calls
-// wake(), calls look() for the first look, and calls look() again from the
-// loop, after what waits there, while either returns true (more to read).
+// No toolkit: an event loop waits for watchFd() to be readable (on Windows,
+// signalled) and calls wake(), calls look() for the first look, and calls
+// look() again from the loop, after what waits there, while either returns
+// true (more to read).
 class TraceFollower {
 public:
     // Told what is read, as it is read.
@@ -56,7 +60,8 @@ public:
     TraceFollower(const TraceFollower&) = delete;
     TraceFollower& operator=(const TraceFollower&) = delete;
 
-    int watchFd() const { return watch_.fd(); }
+    // The inotify descriptor, or on Windows the change notification.
+    WatchHandle watchFd() const { return watch_.fd(); }
     // Looks at the file on disk and reads a slice. True while more is left.
     bool look();
     // watchFd() is readable: takes the file system's word and reads a slice.
@@ -65,9 +70,9 @@ public:
 
     // Absolute, as given otherwise.
     const std::string& path() const { return path_; }
-    bool isFollowing() const { return fd_ >= 0; }
+    bool isFollowing() const { return file_.isOpen(); }
     // None while the file does not exist (or while it is followed); for Error,
-    // the system's errno().
+    // the system's errno() (on Windows, its GetLastError()).
     Obstacle obstacle() const { return obstacle_; }
     int error() const { return error_; }
     // Every byte read from any file since the start, to show what was read.
@@ -76,13 +81,12 @@ public:
     std::int64_t offset() const { return offset_; }
     std::int64_t size() const { return size_; }
     bool isCatchingUp() const { return isFollowing() && offset_ < size_; }
+    // The file followed is now longer or shorter than what was read of it:
+    // one question to the system, for a loop that cannot rely on the watch.
+    bool hasChangedSize() const { return isFollowing() && file_.size() != offset_; }
 
 private:
-    struct FileId {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        bool operator==(const FileId&) const = default;
-    };
+    using FileId = FollowedFile::Id;
     std::optional<FileId> idOnDisk();
 
     bool readAppended();
@@ -105,7 +109,7 @@ private:
     Reader& reader_;
     FileWatch watch_; // the file followed, and its folder or the nearest one above it
     std::string watchedFolder_;
-    int fd_ = -1;
+    FollowedFile file_;
     FileId fileId_;
     Obstacle obstacle_ = Obstacle::None;
     int error_ = 0;

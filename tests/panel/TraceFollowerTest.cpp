@@ -1,5 +1,6 @@
-// The panel's core on its own, with no toolkit and no event loop but poll():
-// what a view is told as a trace is written, torn, and written over.
+// The panel's core on its own, with no toolkit and no event loop but poll()
+// (on Windows, a wait for the change notification): what a view is told as a
+// trace is written, torn, and written over.
 
 #include "panel/TraceFollower.h"
 #include "tests/panel/TempFolder.h"
@@ -15,7 +16,11 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
+#endif
 
 using panel::TraceFollower;
 
@@ -40,17 +45,26 @@ protected:
     void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     void write(const std::string& text, std::ios::openmode mode = std::ios::app) {
-        std::ofstream file(path, mode);
+        // Binary: the bytes as the simulator writes them, on Windows too.
+        std::ofstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                           mode | std::ios::binary);
         ASSERT_TRUE(file << text << std::flush);
     }
     // The event loop's part: until the file system's word is taken and read.
     void waitAndRead(TraceFollower& follower) {
+#ifdef _WIN32
+        ASSERT_EQ(WaitForSingleObject(follower.watchFd(), 5000), WAIT_OBJECT_0)
+            << "no word of the change";
+#else
         pollfd ready{follower.watchFd(), POLLIN, 0};
         ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "no word of the change";
+#endif
         for (bool more = follower.wake(); more; more = follower.look()) {
         }
     }
-    std::vector<std::string> takeTold() { return std::exchange(reader.told, {}); }
+    std::vector<std::string> takeTold() {
+        return std::exchange(reader.told, {});
+    }
     // Reads on from the loop, as the event loop does, until the end: how many
     // slices that took.
     static int readToTheEnd(TraceFollower& follower) {
@@ -96,6 +110,33 @@ TEST_F(TraceFollowerTest, SaysWhyAPathCannotBeFollowed) {
     EXPECT_EQ(takeTold(), std::vector<std::string>{"not following"});
 }
 
+// The system's UTF-16 names, from the core's UTF-8: a trace in a folder whose
+// name is not ASCII is followed, and its path shown as it is.
+TEST_F(TraceFollowerTest, FollowsATraceUnderAFolderWithLettersBeyondAscii) {
+    const std::string name = "Gr\xc3\xbc\xc3\x9f"
+                             "e \xe2\x86\x92 \xe6\x97\xa5";
+    const std::string folder = dir + "/" + name;
+    ASSERT_TRUE(std::filesystem::create_directory(
+        std::filesystem::path(std::u8string(folder.begin(), folder.end()))));
+    path = folder + "/trace.jsonl";
+    TraceFollower follower(path, reader);
+    EXPECT_FALSE(follower.look());
+    write("first\n");
+    waitAndRead(follower);
+    EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "following", "first"}));
+    EXPECT_NE(follower.path().find(name), std::string::npos) << follower.path();
+}
+
+#ifdef _WIN32
+TEST_F(TraceFollowerTest, MakesTheNameAbsoluteWithTheSystemsSeparators) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(std::u8string(dir.begin(), dir.end())));
+    const std::u8string here = std::filesystem::current_path().u8string();
+    TraceFollower follower(".//\xc3\xbc.jsonl", reader);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(follower.path(), std::string(here.begin(), here.end()) + "\\\xc3\xbc.jsonl");
+}
+#else
 TEST_F(TraceFollowerTest, KeepsTheNamesBytesAndMakesItAbsolute) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir);
@@ -104,6 +145,7 @@ TEST_F(TraceFollowerTest, KeepsTheNamesBytesAndMakesItAbsolute) {
     std::filesystem::current_path(before);
     EXPECT_EQ(follower.path(), here + "/\xff\xfe.jsonl");
 }
+#endif
 
 // Lines of every length up to a hundred bytes, numbered, of size bytes in all
 // with their newlines (the last one padded to it).

@@ -17,7 +17,8 @@ OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
 SYSTEM = "win64" if WINEARCH == "win64" else "win32"
 NAME = f"ledblinker-0.1.0-{SYSTEM}"
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
-                "simulator/rakjov.dll", "simulator/README.txt", "simulator/ledblinker-sim.exe"}
+                "simulator/rakjov.dll", "simulator/README.txt", "simulator/ledblinker-sim.exe",
+                "simulator/device-panel.exe"}
 TARGET = "C:\\Apps\\ledblinker"
 # Where it is installed again, over the first install.
 MOVED_TARGET = "C:\\Moved\\ledblinker"
@@ -56,7 +57,8 @@ class ZipTest(unittest.TestCase):
         folder = tempfile.TemporaryDirectory(prefix="ledblinker-zip-")
         self.addCleanup(folder.cleanup)
         self.zip.extractall(folder.name)
-        for name in ("ledblinker.exe", "simulator/rakjov.dll", "simulator/ledblinker-sim.exe"):
+        for name in ("ledblinker.exe", "simulator/rakjov.dll", "simulator/ledblinker-sim.exe",
+                     "simulator/device-panel.exe"):
             path = os.path.join(folder.name, NAME, name)
             symbols = subprocess.run([OBJDUMP, "-t", path], check=True, capture_output=True,
                                      text=True).stdout

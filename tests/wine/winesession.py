@@ -306,3 +306,48 @@ class WineSessionTest(unittest.TestCase):
         """The message box the program shows over its window."""
         return wait_until(lambda: self.xserver.other_windows(program.process.pid, [window]),
                           START_TIMEOUT, what="a message box")[0]
+
+
+PANEL_EXE = os.environ.get("LEDBLINKER_PANEL_EXE", "device-panel.exe")
+PANEL_PROBE = os.environ.get("LEDBLINKER_PANEL_PROBE", "panel_probe.exe")
+
+
+class WinePanel:
+    """device-panel.exe under wine on a trace, given by its Linux path."""
+
+    def __init__(self, prefix, trace, options=()):
+        self.prefix = prefix
+        self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-panel-")
+        self.stderr = open(os.path.join(self.folder, "stderr"), "w")
+        self.process = subprocess.Popen(
+            prefix.command(PANEL_EXE, *options, windows_path(trace)), env=prefix.env(),
+            cwd=self.folder, stdout=subprocess.DEVNULL, stderr=self.stderr)
+
+    def lamps(self):
+        """The lamps shown, read as a screen reader reads them: {name: (lit,
+        description, (x, y, w, h))}."""
+        lamps = {}
+        for line in self.prefix.run(PANEL_PROBE).splitlines()[1:]:
+            if line.startswith("text\t"):
+                continue
+            name, state, description, place = line.split("\t")[:4]
+            assert "\tnot a read-only check box" not in line, line
+            lamps[name] = (state == "lit", description, tuple(int(v) for v in place.split(",")))
+        return lamps
+
+    def readouts(self):
+        """The status rows, as a screen reader reads them: {label: text}."""
+        return dict(line.split("\t")[1:3] for line in self.prefix.run(PANEL_PROBE).splitlines()
+                    if line.startswith("text\t"))
+
+    def state_changes(self, ms):
+        """The lamps' state changes told to another process within ms."""
+        out = self.prefix.run(PANEL_PROBE, "--events", str(ms))
+        return [int(line.split()[1]) for line in out.splitlines() if line.startswith("event ")]
+
+    def cleanup(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(timeout=30)
+        self.stderr.close()
+        shutil.rmtree(self.folder, ignore_errors=True)

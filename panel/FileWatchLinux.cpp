@@ -56,6 +56,10 @@ bool FileWatch::watchFolder(const std::string& path) {
     return folderWd_ >= 0;
 }
 
+bool FileWatch::watchesFolder() const {
+    return folderWd_ >= 0;
+}
+
 FileWatch::Changes FileWatch::take() {
     std::this_thread::sleep_for(BurstWait);
     // Every event so far; those of a watch cleared before (its last word,

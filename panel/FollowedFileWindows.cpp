@@ -1,0 +1,132 @@
+#include "panel/FollowedFile.h"
+#include "panel/WideText.h"
+
+#include <algorithm>
+
+#include <windows.h>
+
+namespace panel {
+
+namespace {
+
+// The simulator keeps appending while it is read, and a new trace may take
+// its place or remove it meanwhile.
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool isMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// What an open handle is: a disk file, a folder or something else.
+FollowedFile::Look lookAtHandle(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(handle, &information)) {
+        return {FollowedFile::Kind::Other, {}, 0};
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {FollowedFile::Kind::Folder, {}, 0};
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        return {FollowedFile::Kind::Other, {}, 0};
+    }
+    return {FollowedFile::Kind::Regular,
+            {information.dwVolumeSerialNumber,
+             (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow}};
+}
+
+} // namespace
+
+// Opened for its attributes only, which a folder allows too.
+FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
+    const HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return isMissing(error) ? Look{} : Look{Kind::Failed, {}, static_cast<int>(error)};
+    }
+    const Look look = lookAtHandle(handle);
+    CloseHandle(handle);
+    return look;
+}
+
+bool FollowedFile::isFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The system's own: it takes either slash, the drive's current folder for
+// "C:name" and the like.
+std::string FollowedFile::absolute(std::string_view path) {
+    const std::wstring wide = widen(path);
+    std::wstring whole(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+        if (size == 0) {
+            return std::string(path);
+        }
+        if (size < whole.size()) {
+            whole.resize(size);
+            return narrow(whole);
+        }
+        whole.resize(size);
+    }
+}
+
+// "C:\a\b" is in "C:\a", which is in "C:\", a root; so is a name alone.
+std::string FollowedFile::parentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos || slash + 1 == path.size()) {
+        return path;
+    }
+    // A drive's root keeps its backslash.
+    return path.substr(0, slash == 2 && path[1] == ':' ? 3 : std::max<std::size_t>(slash, 1));
+}
+
+FollowedFile::Look FollowedFile::open(const std::string& path) {
+    close();
+    const HANDLE handle = CreateFileW(widen(path).c_str(), GENERIC_READ, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return {Kind::Failed, {}, static_cast<int>(GetLastError())};
+    }
+    const Look look = lookAtHandle(handle);
+    if (look.kind != Kind::Regular) {
+        CloseHandle(handle);
+        return look;
+    }
+    handle_ = handle;
+    id_ = look.id;
+    return look;
+}
+
+void FollowedFile::close() {
+    if (handle_) {
+        CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+}
+
+bool FollowedFile::isOpen() const {
+    return handle_ != nullptr;
+}
+
+std::int64_t FollowedFile::size() const {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
+}
+
+// A read at an offset of its own, as pread does; the end is 0 bytes.
+std::int64_t FollowedFile::readAt(char* into, std::size_t size, std::int64_t at) const {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(at));
+    where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handle_, into, static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)), &got,
+                  &where)) {
+        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    }
+    return got;
+}
+
+} // namespace panel

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "panel/DeviceModel.h"
+#include "panel/TraceFollower.h"
+
+#include <windows.h>
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace panel {
+
+class PanelAccessible;
+
+// The simulated device's face on the system's own window API: every output
+// line the trace has touched, by port, as a lamp with its name and sink
+// level; the device's state, the last call, the measured toggle period, the
+// lines that were not calls, the calls that were not traced and the trace's
+// path, with why it is not followed or how far a long one is read. All of it
+// is drawn in WM_PAINT at the window's DPI, and a change asks for its own
+// rectangle alone. The window is fitted to what it shows.
+//
+// A handler's exception is kept and goes no further; the message loop then
+// ends with it (failure()).
+class PanelWindow final : private TraceFollower::Reader {
+public:
+    static constexpr int Rows = 6; // the status rows, from "Device" to "Trace"
+    static constexpr std::size_t Lines = DeviceModel::LineCount;
+
+    // The path as UTF-8. Throws std::system_error when the window cannot be made.
+    PanelWindow(HINSTANCE instance, std::string_view tracePath);
+    ~PanelWindow() override;
+    PanelWindow(const PanelWindow&) = delete;
+    PanelWindow& operator=(const PanelWindow&) = delete;
+
+    // Null once the window is destroyed.
+    HWND window() const { return hwnd_; }
+    std::exception_ptr failure() const { return failure_; }
+
+    // For the message loop: what to wait for, and what to call when it has
+    // signalled; look() also for the first look and while either returned true.
+    HANDLE watchHandle() const { return follower_.watchFd(); }
+    bool hasChangedSize() const { return follower_.hasChangedSize(); }
+    std::int64_t bytesRead() const { return follower_.bytesRead(); }
+    bool wake();
+    bool look();
+
+    // For the screen readers, by line index (DeviceModel::indexOf).
+    bool isShown(std::size_t line) const { return lines_[line].touched; }
+    bool isLit(std::size_t line) const { return lines_[line].lit; }
+    std::wstring ledName(std::size_t line) const;
+    const std::wstring& sinkText(std::size_t line) const { return lines_[line].sink; }
+    // On the screen; empty while it is not shown.
+    RECT lampOnScreen(std::size_t line) const;
+    // The status rows, from "Device" to "Trace": label, text, place.
+    static const wchar_t* readoutName(int row);
+    std::wstring readoutText(int row) const;
+    RECT readoutOnScreen(int row) const;
+
+private:
+    struct FontDeleter {
+        void operator()(HFONT font) const { DeleteObject(font); }
+    };
+    using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+    struct Line {
+        bool touched = false;
+        bool lit = false;
+        int level = -1;
+        std::wstring sink;
+        int cellX = 0; // from the card's left, while touched
+    };
+    // Sizes at the window's DPI, from its fonts.
+    struct Metrics {
+        int margin = 0;
+        int lamp = 0;
+        int cellWidth = 0;
+        int titleWidth = 0;
+        int nameHeight = 0;
+        int sinkHeight = 0;
+        int textHeight = 0;
+        int labelWidth = 0;
+        int valueWidth = 0;
+        int progressWidth = 0;
+    };
+
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    bool keepFailure(bool (PanelWindow::*step)());
+    bool wakeFollower();
+    bool lookAtFollower();
+
+    void onRestart() override;
+    void onLines(std::span<const std::string_view> lines) override;
+    void onFollowingChanged(bool following) override;
+
+    void setDpi(unsigned dpi);
+    void measure();
+    void layOut();
+    void fitWindow();
+    void showLines(const DeviceModel::LineSet& changed);
+    void showLine(std::size_t index, const DeviceModel::OutputLine& shown);
+    void showStatus();
+    void setRow(int row, std::wstring text);
+    std::wstring traceText() const;
+    std::wstring whyNotFollowing() const;
+    void tellScreenReader(std::size_t index, bool shownChanged, bool sinkChanged);
+
+    int scaled(int pixels) const;
+    int cardHeight() const;
+    RECT cardRect(int port) const;
+    RECT cellRect(std::size_t index) const;
+    RECT lampRect(std::size_t index) const;
+    RECT sinkRect(std::size_t index) const;
+    RECT rowRect(int row) const;
+    RECT badgeRect() const;
+    RECT progressRect() const;
+    RECT onScreen(RECT rect) const;
+
+    void paint(HDC dc, const RECT& area) const;
+    void paintCard(HDC dc, int port) const;
+    void paintLamp(HDC dc, const RECT& lamp, bool lit) const;
+    void paintStatus(HDC dc) const;
+
+    HWND hwnd_ = nullptr;
+    unsigned dpi_ = USER_DEFAULT_SCREEN_DPI;
+    Font font_;
+    Font boldFont_;
+    Font sinkFont_;
+    Font noSinkFont_;
+    Metrics metrics_;
+    DeviceModel model_;
+    TraceFollower follower_;
+    std::wstring path_; // as shown
+    std::array<Line, Lines> lines_{};
+    std::array<int, DeviceModel::Ports> cardTop_{}; // -1 while hidden
+    int rulesTop_ = 0;
+    SIZE client_{};
+    std::array<std::wstring, Rows> rows_;
+    std::wstring progress_; // empty while the trace is not caught up with
+    int progressDone_ = 0;  // of ProgressSteps
+    int shownState_ = -1;
+    PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
+    std::exception_ptr failure_;
+};
+
+} // namespace panel

@@ -1,0 +1,208 @@
+// device-panel: the simulated device's LEDs, drawn from its trace file, on
+// the system's own window API.
+
+#include "panel/WideText.h"
+#include "panel/win32/PanelWindow.h"
+#include "startup/StandardStreams.h"
+
+#include <objbase.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr wchar_t Title[] = L"device-panel";
+constexpr wchar_t Usage[] = L"usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
+constexpr wchar_t Help[] =
+    L"\n"
+    L"Draws the simulated device from the trace file that its library writes\n"
+    L"(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
+    L"file need not exist yet: the panel waits for it.\n"
+    L"\n"
+    L"      --at X,Y   open the window with its top left corner at X,Y, in\n"
+    L"                 screen pixels (ledblinker-sim opens it beside\n"
+    L"                 ledblinker's window); else the system places it\n"
+    L"  -h, --help     show this help and exit\n"
+    L"  -v, --version  show the version and exit\n"
+    L"\n"
+    L"Exit status: 0 when the window is closed, 2 for a wrong command line,\n"
+    L"1 when the window cannot be shown.\n";
+constexpr wchar_t Version[] = L"device-panel " LEDBLINKER_VERSION_WIDE L"\n"
+                              L"Copyright (c) 2026 The ledblinker authors\n"
+                              L"License MIT: see the LICENSE file.\n";
+
+// Where the one who started it reads: its standard stream when it gave one
+// (a pipe, a file), else its console, else a message box.
+void say(std::wstring_view text, bool error) {
+    const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    DWORD written = 0;
+    if (given && given != INVALID_HANDLE_VALUE && !GetConsoleMode(given, &mode)) {
+        const std::string bytes = panel::narrow(text);
+        WriteFile(given, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        return;
+    }
+    if (given && given != INVALID_HANDLE_VALUE) {
+        WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        return;
+    }
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            CloseHandle(console);
+            return;
+        }
+    }
+    MessageBoxW(nullptr, std::wstring(text).c_str(), Title,
+                MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+int usageError(const std::wstring& what) {
+    say(L"device-panel: " + what + L"\n" + Usage, true);
+    return 2;
+}
+
+// "X,Y", whole numbers of pixels.
+std::optional<POINT> place(const std::wstring& text) {
+    int x = 0;
+    int y = 0;
+    int end = 0;
+    if (std::swscanf(text.c_str(), L"%d,%d%n", &x, &y, &end) != 2 ||
+        static_cast<std::size_t>(end) != text.size() || text.find(L' ') != std::wstring::npos ||
+        text.find(L'+') != std::wstring::npos) {
+        return std::nullopt;
+    }
+    return POINT{x, y};
+}
+
+// Windows tells of a file's new size or write time only once the cache has
+// written it to the disk, which may be a second or more after an append
+// through a handle the writer keeps open. So while the trace is being written
+// to (it grew within ActiveMs), its size is also asked every LookMs (the
+// handle's size is told at once); a still trace costs nothing.
+constexpr DWORD LookMs = 100;
+constexpr ULONGLONG ActiveMs = 2000;
+
+struct LocalDeleter {
+    void operator()(wchar_t** arguments) const { LocalFree(arguments); }
+};
+
+// Messages, the trace's change notification, and the rest of a long trace
+// slice by slice while nothing else waits: a slice's lines are drawn before
+// the next is read.
+int run(panel::PanelWindow& panel) {
+    bool more = panel.look();
+    std::int64_t read = panel.bytesRead();
+    ULONGLONG grown = GetTickCount64();
+    for (;;) {
+        if (panel.bytesRead() != read) {
+            read = panel.bytesRead();
+            grown = GetTickCount64();
+        }
+        if (const std::exception_ptr failure = panel.failure()) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& error) {
+                MessageBoxW(panel.window(), panel::widen(error.what()).c_str(), Title,
+                            MB_OK | MB_ICONERROR);
+            } catch (...) {
+                MessageBoxW(panel.window(), L"unknown error", Title, MB_OK | MB_ICONERROR);
+            }
+            return 1;
+        }
+        HANDLE watch = panel.watchHandle();
+        const DWORD handles = watch ? 1 : 0;
+        const bool active = GetTickCount64() - grown < ActiveMs;
+        const DWORD wait = more ? 0 : (active ? LookMs : INFINITE);
+        const DWORD woken =
+            MsgWaitForMultipleObjectsEx(handles, &watch, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0 && handles == 1) {
+            more = panel.wake();
+        } else if (woken == WAIT_TIMEOUT) {
+            more = more || panel.hasChangedSize() ? panel.look() : false;
+        } else if (woken == WAIT_OBJECT_0 + handles) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                if (message.message == WM_QUIT) {
+                    return static_cast<int>(message.wParam);
+                }
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        } else {
+            return 1;
+        }
+    }
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    startup::openNullOnClosed();
+    int count = 0;
+    const std::unique_ptr<wchar_t*, LocalDeleter> arguments(
+        CommandLineToArgvW(GetCommandLineW(), &count));
+    const wchar_t* trace = nullptr;
+    std::optional<POINT> at;
+    bool options = true;
+    for (int i = 1; arguments && i < count; ++i) {
+        const std::wstring arg = arguments.get()[i];
+        if (options && (arg == L"-h" || arg == L"--help")) {
+            say(std::wstring(Usage) + Help, false);
+            return 0;
+        }
+        if (options && (arg == L"-v" || arg == L"--version")) {
+            say(Version, false);
+            return 0;
+        }
+        if (options && (arg == L"--at" || arg.starts_with(L"--at="))) {
+            if (arg == L"--at" && i + 1 >= count) {
+                return usageError(L"--at needs a place, X,Y");
+            }
+            const std::wstring value = arg == L"--at" ? arguments.get()[++i] : arg.substr(5);
+            at = place(value);
+            if (!at) {
+                return usageError(L"--at takes a place X,Y in whole pixels; given: " + value);
+            }
+        } else if (options && arg == L"--") {
+            options = false;
+        } else if (options && arg.size() > 1 && arg.front() == L'-') {
+            return usageError(L"unknown option " + arg);
+        } else if (trace != nullptr) {
+            return usageError(L"one trace file only; also given: " + arg);
+        } else {
+            trace = arguments.get()[i];
+        }
+    }
+    if (trace == nullptr) {
+        return usageError(L"no trace file given");
+    }
+    if (*trace == L'\0') {
+        return usageError(L"the trace file's name is empty");
+    }
+    // Screen readers reach the lamps through COM, which this thread serves.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    try {
+        panel::PanelWindow panel(instance, panel::narrow(trace));
+        // Where it is told (beside the program's window, by ledblinker-sim),
+        // and without taking the focus from the program.
+        if (at) {
+            SetWindowPos(panel.window(), nullptr, at->x, at->y, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        ShowWindow(panel.window(), SW_SHOWNOACTIVATE);
+        const int status = run(panel);
+        CoUninitialize();
+        return status;
+    } catch (const std::exception& error) {
+        MessageBoxW(nullptr, panel::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
+        return 1;
+    }
+}
