@@ -201,7 +201,15 @@ TEST_F(TraceFollowerTest, TellsEachLineOfALongTraceOnceWhateverFallsOnTheSlicesB
 // trace from its start, and nothing more of the old one.
 TEST_F(TraceFollowerTest, StartsAgainForATraceWrittenOverOrReplacedWhileALongOneIsRead) {
     const std::vector<std::string> lines = longTrace(std::size_t{3} << 20);
-    for (const bool replaced : {false, true}) {
+#ifdef _WIN32
+    // Windows keeps the name of a file that is open, even one opened to be
+    // deleted: no program can put another in its place while it is read.
+    // (The wine tests replace it from the host's side.)
+    const std::vector<bool> cases{false};
+#else
+    const std::vector<bool> cases{false, true};
+#endif
+    for (const bool replaced : cases) {
         SCOPED_TRACE(replaced ? "replaced" : "written over");
         path = dir + "/trace.jsonl";
         write(joined(lines), std::ios::trunc);
