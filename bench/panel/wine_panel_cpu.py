@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""The Windows device panel's CPU use under wine, beside the floor under it:
+bench/win32_floor.exe, a bare window of the system's API showing the same six
+lamps from the same trace. In each round the real ledblinker.exe, pressed,
+blinks through the simulator at 200 ms and writes the trace; device-panel.exe
+and win32_floor.exe follow it at the same time, each measured by the CPU time
+of its wine process (every thread's /proc/<pid>/task/*/schedstat). Then the
+program is closed and both are measured on the still trace, which should cost
+nothing. Wine's figures are not Windows'.
+
+Usage: bench/panel/wine_panel_cpu.py [--rounds N] [--seconds S] [--still S] [BUILD_DIR]
+       (default 3 rounds of 20 s blinking and 10 s still, build/windows-x86)"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+parser.add_argument("--rounds", type=int, default=3)
+parser.add_argument("--seconds", type=float, default=20.0, help="blinking, a round")
+parser.add_argument("--still", type=float, default=10.0, help="trace still, a round")
+parser.add_argument("build", nargs="?",
+                    default=os.path.join(HERE, "..", "..", "build", "windows-x86"))
+ARGS = parser.parse_args()
+BUILD = os.path.abspath(ARGS.build)
+os.environ.setdefault("LEDBLINKER_EXE", os.path.join(BUILD, "ledblinker.exe"))
+os.environ.setdefault("LEDBLINKER_SIM_DIR", os.path.join(BUILD, "sim"))
+os.environ.setdefault("LEDBLINKER_PANEL_EXE", os.path.join(BUILD, "device-panel.exe"))
+FLOOR_EXE = os.path.join(BUILD, "bench", "win32_floor.exe")
+sys.path[:0] = [os.path.join(HERE, "..", "..", "tests", "wine"),
+                os.path.join(HERE, "..", "..", "tests", "e2e"), os.path.join(HERE, "..")]
+
+# The clock benchmark's CPU readings; it reads its command line on import.
+sys.argv, ARGV = [sys.argv[0], BUILD], sys.argv
+from wine_clock import cpu_ns, pe_arch, wineserver_pid  # noqa: E402
+sys.argv = ARGV
+from winesession import (START_TIMEOUT, WineDisplay, WinePanel, WinePrefix,  # noqa: E402
+                         WineProgram, windows_path)
+from xsession import BUTTON_CENTRE, split_run, wait_until  # noqa: E402
+
+TITLE = "Simulated device"
+
+
+def ticks_so_far(program):
+    return [kind for kind, _ in split_run(program.calls(), live=True)].count("tick")
+
+
+def measure(pids, seconds):
+    """Each process's CPU in ns over seconds, and the seconds taken."""
+    before = [cpu_ns(pid) for pid in pids]
+    started = time.monotonic()
+    time.sleep(seconds)
+    after = [cpu_ns(pid) for pid in pids]
+    return [a - b for a, b in zip(after, before)], time.monotonic() - started
+
+
+def one_round(xserver, prefix):
+    """CPU in ns of the panel, the floor and the wineserver, blinking and still,
+    with the seconds and the ticks of the blinking stretch."""
+    program = WineProgram(xserver, prefix)
+    panel = floor = None
+    try:
+        form1 = xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
+        xserver.wait_until_drawn(form1)
+        panel = WinePanel(prefix, program.trace_path)
+        floor = subprocess.Popen(prefix.command(FLOOR_EXE, windows_path(program.trace_path)),
+                                 env=prefix.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        # Apart, each wholly on the screen.
+        for pid, x, y in ((panel.process.pid, 330, 0), (floor.pid, 0, 300)):
+            window = xserver.wait_for_window(TITLE, pid, START_TIMEOUT)
+            xserver.xdotool("windowmove", "--sync", str(window), str(x), str(y))
+        xserver.click(form1, *BUTTON_CENTRE)
+        wait_until(lambda: ticks_so_far(program) >= 5, 10, what="the first ticks")
+        pids = [panel.process.pid, floor.pid, wineserver_pid(prefix)]
+        ticks = ticks_so_far(program)
+        blinking, seconds = measure(pids, ARGS.seconds)
+        ticks = ticks_so_far(program) - ticks
+        xserver.close_window(form1)
+        assert program.wait() == 0, program.errors()
+        time.sleep(1.0)  # the close's lines read and drawn
+        still, still_seconds = measure(pids, ARGS.still)
+        assert panel.process.poll() is None and floor.poll() is None, "a follower ended"
+        return blinking, seconds, ticks, still, still_seconds
+    finally:
+        if floor and floor.poll() is None:
+            floor.kill()
+            floor.wait()
+        if panel:
+            panel.cleanup()
+        program.cleanup()
+
+
+def main():
+    arch = pe_arch(os.environ["LEDBLINKER_EXE"])
+    xserver = WineDisplay("1024x600")
+    prefix = WinePrefix(xserver.display, arch)
+    rounds = []
+    try:
+        for _ in range(ARGS.rounds):
+            rounds.append(one_round(xserver, prefix))
+    finally:
+        prefix.stop()
+        xserver.stop()
+
+    print(f"{arch}, {ARGS.rounds} rounds of {ARGS.seconds:g} s blinking at 200 ms, then "
+          f"{ARGS.still:g} s with the trace still; CPU in us a tick and % of a core:")
+    print("| round | ticks | device-panel.exe | win32_floor.exe | panel / floor | wineserver "
+          "(all three) | still: panel | still: floor |")
+    print("|---|---|---|---|---|---|---|---|")
+    for k, (blinking, seconds, ticks, still, still_seconds) in enumerate(rounds, start=1):
+        panel, floor, server = (ns / 1000 / ticks for ns in blinking)
+        share = [100 * ns / 1e9 / seconds for ns in blinking]
+        print(f"| {k} | {ticks} | {panel:.0f} us, {share[0]:.3f}% | {floor:.0f} us, "
+              f"{share[1]:.3f}% | {panel / floor:.2f} | {server:.0f} us, {share[2]:.3f}% | "
+              f"{still[0] / 1000:.0f} us in {still_seconds:.1f} s | "
+              f"{still[1] / 1000:.0f} us in {still_seconds:.1f} s |")
+    panel = sum(r[0][0] for r in rounds)
+    floor = sum(r[0][1] for r in rounds)
+    print(f"all rounds, panel / floor: {panel / floor:.2f} (goal: within 1.2)")
+
+
+if __name__ == "__main__":
+    main()
