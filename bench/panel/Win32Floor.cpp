@@ -3,9 +3,11 @@
 // the message loop, what was appended read through a handle kept open, and
 // each SetDataBit that succeeded lighting or darkening its line's lamp, a GDI
 // disc repainted alone. Its CPU use under wine is the floor under
-// device-panel.exe's on the same trace (wine_panel_cpu.py).
+// device-panel.exe's on the same trace (wine_panel_cpu.py). With --look it
+// also asks the file's size every 100 ms while the trace grows (within 2 s of
+// its last growth), as the panel does, to tell that part of the panel's cost from the rest.
 //
-// Usage: win32_floor TRACE   (a Windows path)
+// Usage: win32_floor [--look] TRACE   (a Windows path)
 
 #include <windows.h>
 
@@ -18,12 +20,16 @@ namespace {
 constexpr wchar_t ClassName[] = L"win32_floor";
 constexpr int Lamps = 6;
 constexpr int LampSize = 36;
+constexpr DWORD LookMs = 100;
+constexpr ULONGLONG ActiveMs = 2000;
 constexpr DWORD Watched =
     FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME;
 
 struct Floor {
     HANDLE file = INVALID_HANDLE_VALUE;
     std::string pending;
+    LONGLONG read = 0;
+    ULONGLONG grown = 0; // when the last read found more
     // Each lamp's line (port * 8 + bit), taken in the order the lines first
     // show in the trace, and its state.
     int line[Lamps]{-1, -1, -1, -1, -1, -1};
@@ -73,6 +79,8 @@ void readAppended(HWND window) {
     char buffer[16384];
     DWORD got = 0;
     while (ReadFile(state.file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        state.grown = GetTickCount64();
+        state.read += got;
         state.pending.append(buffer, got);
         std::size_t start = 0;
         for (auto end = state.pending.find('\n'); end != std::string::npos;
@@ -115,10 +123,11 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (argc != 2) {
+    const bool look = argc == 3 && std::wstring_view(argv[1]) == L"--look";
+    if (argc != (look ? 3 : 2)) {
         return 2;
     }
-    const std::wstring trace = argv[1];
+    const std::wstring trace = argv[argc - 1];
     LocalFree(argv);
     const auto slash = trace.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : trace.substr(0, slash);
@@ -140,19 +149,28 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (change == INVALID_HANDLE_VALUE) {
         return 1;
     }
+    // The trace is opened once it is there, then read from where it was left
+    // at each change of the folder (or of its size, with --look).
+    bool due = true;
     for (;;) {
-        // The trace is opened once it is there, then read from where it was
-        // left at each change of the folder.
-        if (state.file == INVALID_HANDLE_VALUE) {
-            state.file = CreateFileW(trace.c_str(), GENERIC_READ,
-                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (due) {
+            if (state.file == INVALID_HANDLE_VALUE) {
+                state.file = CreateFileW(trace.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            }
+            readAppended(window);
         }
-        readAppended(window);
-        const DWORD woke =
-            MsgWaitForMultipleObjectsEx(1, &change, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        due = false;
+        const bool active = look && GetTickCount64() - state.grown < ActiveMs;
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &change, active ? LookMs : INFINITE,
+                                                       QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woke == WAIT_OBJECT_0) {
             FindNextChangeNotification(change);
+            due = true;
+        } else if (woke == WAIT_TIMEOUT) {
+            LARGE_INTEGER size;
+            due = GetFileSizeEx(state.file, &size) && size.QuadPart != state.read;
         }
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

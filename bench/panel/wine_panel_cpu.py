@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The Windows device panel's CPU use under wine, beside the floor under it:
 bench/win32_floor.exe, a bare window of the system's API showing the same six
-lamps from the same trace. In each round the real ledblinker.exe, pressed,
+lamps from the same trace, and a second copy of it run with --look, which
+also asks the trace's size every 100 ms while it grows as the panel does. In
+each round the real ledblinker.exe, pressed,
 blinks through the simulator at 200 ms and writes the trace; device-panel.exe
-and win32_floor.exe follow it at the same time, each measured by the CPU time
+and the two floors follow it at the same time, each measured by the CPU time
 of its wine process (every thread's /proc/<pid>/task/*/schedstat). Then the
 program is closed and both are measured on the still trace, which should cost
 nothing. Wine's figures are not Windows'.
@@ -61,34 +63,41 @@ def one_round(xserver, prefix):
     """CPU in ns of the panel, the floor and the wineserver, blinking and still,
     with the seconds and the ticks of the blinking stretch."""
     program = WineProgram(xserver, prefix)
-    panel = floor = None
+    panel = None
+    floors = []
     try:
         form1 = xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
         xserver.wait_until_drawn(form1)
         panel = WinePanel(prefix, program.trace_path)
-        floor = subprocess.Popen(prefix.command(FLOOR_EXE, windows_path(program.trace_path)),
-                                 env=prefix.env(), stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
+        for options in ((), ("--look",)):
+            floors.append(subprocess.Popen(
+                prefix.command(FLOOR_EXE, *options, windows_path(program.trace_path)),
+                env=prefix.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         # Apart, each wholly on the screen.
-        for pid, x, y in ((panel.process.pid, 330, 0), (floor.pid, 0, 300)):
+        for pid, x, y in ((panel.process.pid, 330, 0), (floors[0].pid, 0, 300),
+                          (floors[1].pid, 400, 300)):
             window = xserver.wait_for_window(TITLE, pid, START_TIMEOUT)
             xserver.xdotool("windowmove", "--sync", str(window), str(x), str(y))
         xserver.click(form1, *BUTTON_CENTRE)
         wait_until(lambda: ticks_so_far(program) >= 5, 10, what="the first ticks")
-        pids = [panel.process.pid, floor.pid, wineserver_pid(prefix)]
+        pids = [panel.process.pid, *(f.pid for f in floors), wineserver_pid(prefix)]
         ticks = ticks_so_far(program)
         blinking, seconds = measure(pids, ARGS.seconds)
         ticks = ticks_so_far(program) - ticks
         xserver.close_window(form1)
         assert program.wait() == 0, program.errors()
-        time.sleep(1.0)  # the close's lines read and drawn
+        # Past the close's lines and the 2 s the panel (and the looking
+        # floor) go on asking the size after the trace last grew.
+        time.sleep(3.0)
         still, still_seconds = measure(pids, ARGS.still)
-        assert panel.process.poll() is None and floor.poll() is None, "a follower ended"
+        assert panel.process.poll() is None and all(f.poll() is None for f in floors), \
+            "a follower ended"
         return blinking, seconds, ticks, still, still_seconds
     finally:
-        if floor and floor.poll() is None:
-            floor.kill()
-            floor.wait()
+        for floor in floors:
+            if floor.poll() is None:
+                floor.kill()
+                floor.wait()
         if panel:
             panel.cleanup()
         program.cleanup()
@@ -108,20 +117,18 @@ def main():
 
     print(f"{arch}, {ARGS.rounds} rounds of {ARGS.seconds:g} s blinking at 200 ms, then "
           f"{ARGS.still:g} s with the trace still; CPU in us a tick and % of a core:")
-    print("| round | ticks | device-panel.exe | win32_floor.exe | panel / floor | wineserver "
-          "(all three) | still: panel | still: floor |")
-    print("|---|---|---|---|---|---|---|---|")
+    print("| round | ticks | device-panel.exe | win32_floor.exe | panel / floor "
+          "| win32_floor.exe --look | panel / looking floor | wineserver (all four) "
+          "| still: panel, floor, looking floor |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for k, (blinking, seconds, ticks, still, still_seconds) in enumerate(rounds, start=1):
-        panel, floor, server = (ns / 1000 / ticks for ns in blinking)
-        share = [100 * ns / 1e9 / seconds for ns in blinking]
-        print(f"| {k} | {ticks} | {panel:.0f} us, {share[0]:.3f}% | {floor:.0f} us, "
-              f"{share[1]:.3f}% | {panel / floor:.2f} | {server:.0f} us, {share[2]:.3f}% | "
-              f"{still[0] / 1000:.0f} us in {still_seconds:.1f} s | "
-              f"{still[1] / 1000:.0f} us in {still_seconds:.1f} s |")
-    panel = sum(r[0][0] for r in rounds)
-    floor = sum(r[0][1] for r in rounds)
-    print(f"all rounds, panel / floor: {panel / floor:.2f} (goal: within 1.2)")
-
+        cells = [f"{ns / 1000 / ticks:.0f} us, {100 * ns / 1e9 / seconds:.3f}%" for ns in blinking]
+        print(f"| {k} | {ticks} | {cells[0]} | {cells[1]} | {blinking[0] / blinking[1]:.2f} | "
+              f"{cells[2]} | {blinking[0] / blinking[2]:.2f} | {cells[3]} | "
+              + ", ".join(f"{ns / 1000:.0f}" for ns in still[:3]) + f" us in {still_seconds:.1f} s |")
+    total = [sum(r[0][n] for r in rounds) for n in range(3)]
+    print(f"all rounds: panel / floor {total[0] / total[1]:.2f} (goal: within 1.2), "
+          f"panel / looking floor {total[0] / total[2]:.2f}")
 
 if __name__ == "__main__":
     main()
