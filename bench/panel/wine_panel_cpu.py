@@ -41,13 +41,16 @@ from wine_clock import cpu_ns, pe_arch, wineserver_pid  # noqa: E402
 sys.argv = ARGV
 from winesession import (START_TIMEOUT, WineDisplay, WinePanel, WinePrefix,  # noqa: E402
                          WineProgram, windows_path)
-from xsession import BUTTON_CENTRE, split_run, wait_until  # noqa: E402
+from xsession import BUTTON_CENTRE, LED_LINES, wait_until  # noqa: E402
 
 TITLE = "Simulated device"
 
 
 def ticks_so_far(program):
-    return [kind for kind, _ in split_run(program.calls(), live=True)].count("tick")
+    """Whole ticks in the trace, from its text: read while the simulator
+    writes, a line may show only in part."""
+    with open(program.trace_path, "rb") as f:
+        return f.read().count(b'"call":"SetDataBit"') // len(LED_LINES)
 
 
 def measure(pids, seconds):
@@ -79,7 +82,8 @@ def one_round(xserver, prefix):
             window = xserver.wait_for_window(TITLE, pid, START_TIMEOUT)
             xserver.xdotool("windowmove", "--sync", str(window), str(x), str(y))
         xserver.click(form1, *BUTTON_CENTRE)
-        wait_until(lambda: ticks_so_far(program) >= 5, 10, what="the first ticks")
+        wait_until(lambda: os.path.exists(program.trace_path) and ticks_so_far(program) >= 5, 10,
+                   what="the first ticks")
         pids = [panel.process.pid, *(f.pid for f in floors), wineserver_pid(prefix)]
         ticks = ticks_so_far(program)
         blinking, seconds = measure(pids, ARGS.seconds)
