@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""The Windows device panel's CPU use under wine, beside the floor under it:
+bench/win32_floor.exe, a bare window of the system's API showing the same six
+lamps from the same trace, and a second copy of it run with --look, which
+also asks the trace's size every 100 ms while it grows as the panel does. In
+each round the real ledblinker.exe, pressed,
+blinks through the simulator at 200 ms and writes the trace; device-panel.exe
+and the two floors follow it at the same time, each measured by the CPU time
+of its wine process (every thread's /proc/<pid>/task/*/schedstat). Then the
+program is closed and both are measured on the still trace, which should cost
+nothing. Wine's figures are not Windows'.
+
+Usage: bench/panel/wine_panel_cpu.py [--rounds N] [--seconds S] [--still S] [BUILD_DIR]
+       (default 3 rounds of 20 s blinking and 10 s still, build/windows-x86)"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+parser.add_argument("--rounds", type=int, default=3)
+parser.add_argument("--seconds", type=float, default=20.0, help="blinking, a round")
+parser.add_argument("--still", type=float, default=10.0, help="trace still, a round")
+parser.add_argument("build", nargs="?",
+                    default=os.path.join(HERE, "..", "..", "build", "windows-x86"))
+ARGS = parser.parse_args()
+BUILD = os.path.abspath(ARGS.build)
+os.environ.setdefault("LEDBLINKER_EXE", os.path.join(BUILD, "ledblinker.exe"))
+os.environ.setdefault("LEDBLINKER_SIM_DIR", os.path.join(BUILD, "sim"))
+os.environ.setdefault("LEDBLINKER_PANEL_EXE", os.path.join(BUILD, "device-panel.exe"))
+FLOOR_EXE = os.path.join(BUILD, "bench", "win32_floor.exe")
+sys.path[:0] = [os.path.join(HERE, "..", "..", "tests", "wine"),
+                os.path.join(HERE, "..", "..", "tests", "e2e"), os.path.join(HERE, "..")]
+
+# The clock benchmark's CPU readings; it reads its command line on import.
+sys.argv, ARGV = [sys.argv[0], BUILD], sys.argv
+from wine_clock import cpu_ns, pe_arch, wineserver_pid  # noqa: E402
+sys.argv = ARGV
+from winesession import (START_TIMEOUT, WineDisplay, WinePanel, WinePrefix,  # noqa: E402
+                         WineProgram, windows_path)
+from xsession import BUTTON_CENTRE, LED_LINES, wait_until  # noqa: E402
+
+TITLE = "Simulated device"
+
+
+def ticks_so_far(program):
+    """Whole ticks in the trace, from its text: read while the simulator
+    writes, a line may show only in part."""
+    with open(program.trace_path, "rb") as f:
+        return f.read().count(b'"call":"SetDataBit"') // len(LED_LINES)
+
+
+def measure(pids, seconds):
+    """Each process's CPU in ns over seconds, and the seconds taken."""
+    before = [cpu_ns(pid) for pid in pids]
+    started = time.monotonic()
+    time.sleep(seconds)
+    after = [cpu_ns(pid) for pid in pids]
+    return [a - b for a, b in zip(after, before)], time.monotonic() - started
+
+
+def one_round(xserver, prefix):
+    """CPU in ns of the panel, the floor and the wineserver, blinking and still,
+    with the seconds and the ticks of the blinking stretch."""
+    program = WineProgram(xserver, prefix)
+    panel = None
+    floors = []
+    try:
+        form1 = xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
+        xserver.wait_until_drawn(form1)
+        panel = WinePanel(prefix, program.trace_path)
+        for options in ((), ("--look",)):
+            floors.append(subprocess.Popen(
+                prefix.command(FLOOR_EXE, *options, windows_path(program.trace_path)),
+                env=prefix.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # Apart, each wholly on the screen.
+        for pid, x, y in ((panel.process.pid, 330, 0), (floors[0].pid, 0, 300),
+                          (floors[1].pid, 400, 300)):
+            window = xserver.wait_for_window(TITLE, pid, START_TIMEOUT)
+            xserver.xdotool("windowmove", "--sync", str(window), str(x), str(y))
+        xserver.click(form1, *BUTTON_CENTRE)
+        wait_until(lambda: os.path.exists(program.trace_path) and ticks_so_far(program) >= 5, 10,
+                   what="the first ticks")
+        pids = [panel.process.pid, *(f.pid for f in floors), wineserver_pid(prefix)]
+        ticks = ticks_so_far(program)
+        blinking, seconds = measure(pids, ARGS.seconds)
+        ticks = ticks_so_far(program) - ticks
+        xserver.close_window(form1)
+        assert program.wait() == 0, program.errors()
+        # Past the close's lines and the 2 s the panel (and the looking
+        # floor) go on asking the size after the trace last grew.
+        time.sleep(3.0)
+        still, still_seconds = measure(pids, ARGS.still)
+        assert panel.process.poll() is None and all(f.poll() is None for f in floors), \
+            "a follower ended"
+        return blinking, seconds, ticks, still, still_seconds
+    finally:
+        for floor in floors:
+            if floor.poll() is None:
+                floor.kill()
+                floor.wait()
+        if panel:
+            panel.cleanup()
+        program.cleanup()
+
+
+def main():
+    arch = pe_arch(os.environ["LEDBLINKER_EXE"])
+    xserver = WineDisplay("1024x600")
+    prefix = WinePrefix(xserver.display, arch)
+    rounds = []
+    try:
+        for _ in range(ARGS.rounds):
+            rounds.append(one_round(xserver, prefix))
+    finally:
+        prefix.stop()
+        xserver.stop()
+
+    print(f"{arch}, {ARGS.rounds} rounds of {ARGS.seconds:g} s blinking at 200 ms, then "
+          f"{ARGS.still:g} s with the trace still; CPU in us a tick and % of a core:")
+    print("| round | ticks | device-panel.exe | win32_floor.exe | panel / floor "
+          "| win32_floor.exe --look | panel / looking floor | wineserver (all four) "
+          "| still: panel, floor, looking floor |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for k, (blinking, seconds, ticks, still, still_seconds) in enumerate(rounds, start=1):
+        cells = [f"{ns / 1000 / ticks:.0f} us, {100 * ns / 1e9 / seconds:.3f}%" for ns in blinking]
+        print(f"| {k} | {ticks} | {cells[0]} | {cells[1]} | {blinking[0] / blinking[1]:.2f} | "
+              f"{cells[2]} | {blinking[0] / blinking[2]:.2f} | {cells[3]} | "
+              + ", ".join(f"{ns / 1000:.0f}" for ns in still[:3]) + f" us in {still_seconds:.1f} s |")
+    total = [sum(r[0][n] for r in rounds) for n in range(3)]
+    print(f"all rounds: panel / floor {total[0] / total[1]:.2f} (goal: within 1.2), "
+          f"panel / looking floor {total[0] / total[2]:.2f}")
+
+if __name__ == "__main__":
+    main()
