@@ -13,8 +13,8 @@ import subprocess
 import tempfile
 import unittest
 
-from winesession import (LIBRARY, PROGRAM_EXE, SIM_DIR, START_TIMEOUT, WineProgram,
-                         WineSessionTest, windows_path)
+from winesession import (LIBRARY, PANEL_EXE, PROGRAM_EXE, SIM_DIR, START_TIMEOUT, WineProgram,
+                         WineSessionTest, running, windows_path)
 from xsession import BUTTON_CENTRE, split_run, wait_until
 
 LAUNCHER_EXE = os.environ.get("LEDBLINKER_SIM_LAUNCHER_EXE", "ledblinker-sim.exe")
@@ -33,6 +33,7 @@ class Launch(WineProgram):
 
     def __init__(self, prefix, with_panel=False, without_program=False, trace=None, cwd=None,
                  panel_exe=PANEL_STAND_IN_EXE):
+        self.prefix = prefix
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-launcher-")
         self.program_dir = os.path.join(self.folder, FOLDER)
         os.mkdir(self.program_dir)
@@ -61,17 +62,7 @@ class Launch(WineProgram):
 
     def running(self, name):
         """The processes that run the folder's program of that name."""
-        wanted = windows_path(self.path(name)).lower()
-        pids = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    command = f.read().split(b"\0")[0].decode(errors="replace")
-            except OSError:
-                continue
-            if command.lower() == wanted:
-                pids.append(int(pid))
-        return pids
+        return running(self.prefix, windows_path(self.path(name)))
 
     def panel_start(self):
         """The panel stand-in's command line, the show state it was given and
