@@ -123,6 +123,13 @@ class WineDisplay(XServer):
                                 text=True)
         return [int(w) for w in result.stdout.split() if int(w) not in known]
 
+    def active_window(self):
+        """The window the window manager holds active (has the focus)."""
+        result = subprocess.run(["xdotool", "getactivewindow"],
+                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                                text=True)
+        return int(result.stdout) if result.stdout.strip() else None
+
     def frame(self, window):
         """The window manager's frame around the window, as x, y, width and
         height on the screen."""
