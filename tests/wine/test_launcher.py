@@ -13,8 +13,9 @@ import subprocess
 import tempfile
 import unittest
 
-from winesession import (LIBRARY, PROGRAM_EXE, SIM_DIR, START_TIMEOUT, WineProgram,
-                         WineSessionTest, windows_path)
+from winesession import (LIBRARY, PANEL_EXE, PROGRAM_EXE, SIM_DIR, START_TIMEOUT, WineProgram,
+                         WineSessionTest, panel_lamps, running, windows_path)
+from test_panel import TITLE, all_six
 from xsession import BUTTON_CENTRE, split_run, wait_until
 
 LAUNCHER_EXE = os.environ.get("LEDBLINKER_SIM_LAUNCHER_EXE", "ledblinker-sim.exe")
@@ -33,6 +34,7 @@ class Launch(WineProgram):
 
     def __init__(self, prefix, with_panel=False, without_program=False, trace=None, cwd=None,
                  panel_exe=PANEL_STAND_IN_EXE):
+        self.prefix = prefix
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-launcher-")
         self.program_dir = os.path.join(self.folder, FOLDER)
         os.mkdir(self.program_dir)
@@ -61,17 +63,7 @@ class Launch(WineProgram):
 
     def running(self, name):
         """The processes that run the folder's program of that name."""
-        wanted = windows_path(self.path(name)).lower()
-        pids = []
-        for pid in filter(str.isdigit, os.listdir("/proc")):
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as f:
-                    command = f.read().split(b"\0")[0].decode(errors="replace")
-            except OSError:
-                continue
-            if command.lower() == wanted:
-                pids.append(int(pid))
-        return pids
+        return running(self.prefix, windows_path(self.path(name)))
 
     def panel_start(self):
         """The panel stand-in's command line, the show state it was given and
@@ -85,6 +77,9 @@ class Launch(WineProgram):
 
 
 class LauncherTest(WineSessionTest):
+    # Room for Form1 and the panel beside it.
+    screen = "1280x800"
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
@@ -185,6 +180,41 @@ class LauncherTest(WineSessionTest):
         self.close(launch, window)
         self.assertEqual(launch.running("device-panel.exe"), [])
         self.assertEqual(self.own_traces(), [])
+
+    def start_with_panel(self):
+        """The launcher with the real panel beside it: Form1 and the panel's
+        window, once drawn."""
+        launch, window = self.start(with_panel=True, panel_exe=PANEL_EXE)
+        panel = wait_until(lambda: [w for pid in launch.running("device-panel.exe")
+                                    for w in self.xserver.find_windows(TITLE, pid)],
+                           START_TIMEOUT, what=TITLE)[0]
+        self.xserver.wait_until_drawn(panel)
+        return launch, window, panel
+
+    def test_the_real_panel_shows_beside_form1_follows_it_and_ends_with_it(self):
+        launch, window, panel = self.start_with_panel()
+        x, y, width, height = self.xserver.frame(window)
+        panel_x, panel_y, _, _ = self.xserver.frame(panel)
+        # Right of Form1, not over it, beside it.
+        self.assertGreaterEqual(panel_x, x + width)
+        self.assertLess(panel_y, y + height)
+        launch.trace_path = self.own_traces()[0]
+        self.blink(launch, window)
+        wait_until(lambda: {name: lit for name, (lit, _, _) in
+                            panel_lamps(self.prefix).items()} == all_six(True),
+                   20, step=0.05, what="the six lit")
+        self.close(launch, window)
+        self.assertEqual(launch.running("device-panel.exe"), [])
+        self.assertEqual(self.own_traces(), [])
+
+    # Wine 8 with openbox makes the panel the active window although it is
+    # shown with SW_SHOWNOACTIVATE (its X window carries no user time that
+    # would keep openbox from focusing it); passes once the panel leaves the
+    # focus with Form1 there.
+    @unittest.expectedFailure
+    def test_the_real_panel_leaves_the_focus_with_form1(self):
+        launch, window, _ = self.start_with_panel()
+        self.assertEqual(self.xserver.active_window(), window)
 
     def test_killing_the_launcher_ends_ledblinker_and_the_panel(self):
         kills = {"SIGKILL": lambda launch: launch.process.send_signal(signal.SIGKILL),

@@ -4,12 +4,15 @@ simulator, installed again elsewhere, then uninstalled silently, leaving
 nothing behind."""
 
 import os
+import shlex
 import subprocess
 import tempfile
 import unittest
 import zipfile
 
-from winesession import WINEARCH, WineProgram, WineSessionTest
+from test_panel import TITLE, all_six
+from winesession import (START_TIMEOUT, WINEARCH, WineProgram, WineSessionTest, panel_lamps,
+                         panel_readouts, read_shortcut, running)
 from xsession import BUTTON_CENTRE, split_run, wait_until
 
 PACKAGES = os.environ.get("LEDBLINKER_PACKAGES", "")
@@ -26,6 +29,10 @@ MOVED_TARGET = "C:\\Moved\\ledblinker"
 MENU_LINKS = {"ledblinker.lnk": "ledblinker.exe",
               "ledblinker (simulated device).lnk": "simulator\\ledblinker-sim.exe",
               "Uninstall.lnk": "Uninstall.exe"}
+SIMULATED_ENTRY = "ledblinker (simulated device).lnk"
+# What the simulated device's entry starts, by the launcher: none outlives
+# Form1.
+OURS = ("ledblinker-sim.exe", "ledblinker.exe", "device-panel.exe")
 # The 32-bit installer writes the 32-bit view of the registry.
 UNINSTALL_KEY = ("HKLM\\Software\\" + ("Wow6432Node\\" if SYSTEM == "win64" else "") +
                  "Microsoft\\Windows\\CurrentVersion\\Uninstall\\ledblinker")
@@ -66,6 +73,9 @@ class ZipTest(unittest.TestCase):
 
 
 class InstallerTest(WineSessionTest):
+    # Room for Form1 and the panel beside it.
+    screen = "1280x800"
+
     def reg_query(self):
         return subprocess.run(self.prefix.command("reg", "query", UNINSTALL_KEY),
                               env=self.prefix.env(), capture_output=True, text=True)
@@ -97,6 +107,42 @@ class InstallerTest(WineSessionTest):
         self.assertIn(f"{windows_target}\\Uninstall.exe", entry.stdout)
         return target
 
+    def start_the_simulated_device_entry(self, windows_target):
+        """The simulated device's Start-menu entry, started as the shell starts
+        it: its target with its arguments in its working folder. A press
+        blinks the panel's lamps with the ticks; closing Form1 ends all."""
+        target, arguments, working_folder = read_shortcut(
+            os.path.join(self.menu_folder(), SIMULATED_ENTRY))
+        simulator = f"{windows_target}\\simulator"
+        self.assertEqual(target, f"{simulator}\\ledblinker-sim.exe")
+        launcher = subprocess.Popen(self.prefix.command(target, *shlex.split(arguments)),
+                                    env=self.prefix.env(), cwd=self.folder(working_folder),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: launcher.poll() is None and launcher.kill())
+
+        def window(program, title):
+            return wait_until(lambda: [w for pid in running(self.prefix, program)
+                                       for w in self.xserver.find_windows(title, pid)],
+                              START_TIMEOUT, what=title)[0]
+        form1 = window(f"{simulator}\\ledblinker.exe", "Form1")
+        panel = window(f"{simulator}\\device-panel.exe", TITLE)
+        self.xserver.wait_until_drawn(form1)
+        self.xserver.wait_until_drawn(panel)
+        self.xserver.click(form1, *BUTTON_CENTRE)
+        for lit, what in [(True, "the six lit"), (False, "the six dark"),
+                          (True, "the six lit again")]:
+            wait_until(lambda: {name: on for name, (on, _, _) in
+                                panel_lamps(self.prefix).items()} == all_six(lit),
+                       20, step=0.05, what=what)
+        readouts = panel_readouts(self.prefix)
+        self.assertEqual(readouts["Device"], "open")
+        # In step with the trace's ticks, every 200 ms.
+        self.assertAlmostEqual(float(readouts["Toggle period"].split()[0]), 200, delta=50)
+        self.xserver.close_window(form1)
+        self.assertEqual(launcher.wait(timeout=30), 0)
+        left = {name: running(self.prefix, f"{simulator}\\{name}") for name in OURS}
+        self.assertEqual(left, {name: [] for name in OURS})
+
     def test_install_run_install_elsewhere_and_uninstall(self):
         target = self.install(TARGET)
 
@@ -112,6 +158,9 @@ class InstallerTest(WineSessionTest):
         self.assertEqual(program.wait(), 0, program.errors())
         kinds = [kind for kind, _ in split_run(program.calls())]
         self.assertEqual(kinds, ["start"] + ["tick"] * (len(kinds) - 2) + ["close"])
+        self.prefix.wait_for_server()
+
+        self.start_the_simulated_device_entry(TARGET)
         self.prefix.wait_for_server()
 
         # Installed again elsewhere, the first install is gone whole.

@@ -123,6 +123,13 @@ class WineDisplay(XServer):
                                 text=True)
         return [int(w) for w in result.stdout.split() if int(w) not in known]
 
+    def active_window(self):
+        """The window the window manager holds active (has the focus)."""
+        result = subprocess.run(["xdotool", "getactivewindow"],
+                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                                text=True)
+        return int(result.stdout) if result.stdout.strip() else None
+
     def frame(self, window):
         """The window manager's frame around the window, as x, y, width and
         height on the screen."""
@@ -312,6 +319,83 @@ PANEL_EXE = os.environ.get("LEDBLINKER_PANEL_EXE", "device-panel.exe")
 PANEL_PROBE = os.environ.get("LEDBLINKER_PANEL_PROBE", "panel_probe.exe")
 
 
+def panel_lamps(prefix):
+    """The lamps the prefix's panel shows, read as a screen reader reads them:
+    {name: (lit, description, (x, y, w, h))}."""
+    lamps = {}
+    for line in prefix.run(PANEL_PROBE).splitlines()[1:]:
+        if line.startswith("text\t"):
+            continue
+        name, state, description, place = line.split("\t")[:4]
+        assert "\tnot a read-only check box" not in line, line
+        lamps[name] = (state == "lit", description, tuple(int(v) for v in place.split(",")))
+    return lamps
+
+
+def panel_readouts(prefix):
+    """The panel's status rows, as a screen reader reads them: {label: text}."""
+    return dict(line.split("\t")[1:3] for line in prefix.run(PANEL_PROBE).splitlines()
+                if line.startswith("text\t"))
+
+
+def running(prefix, program):
+    """The processes of the prefix that run program, by its Windows path."""
+    wanted = program.lower()
+    pids = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().split(b"\0")[0].decode(errors="replace")
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if (command.lower() == wanted and
+                f"WINEPREFIX={prefix.path}".encode() in environment):
+            pids.append(int(pid))
+    return pids
+
+
+def read_shortcut(path):
+    """A shell link's (.lnk) target, arguments and working folder, as its
+    fields hold them (the format is Microsoft's MS-SHLLINK): the target from
+    its LinkInfo's local base path and common path suffix."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"\x4c\0\0\0", "not a shell link"
+    flags = int.from_bytes(data[0x14:0x18], "little")
+    at = 0x4c
+    if flags & 0x1:  # HasLinkTargetIDList
+        at += 2 + int.from_bytes(data[at:at + 2], "little")
+    target = None
+    if flags & 0x2:  # HasLinkInfo
+        info = data[at:at + int.from_bytes(data[at:at + 4], "little")]
+        field = lambda k: int.from_bytes(info[k:k + 4], "little")  # noqa: E731
+        ansi = lambda k: info[k:info.index(b"\0", k)].decode("cp1252")  # noqa: E731
+        if field(4) >= 0x24:  # the Unicode base path and suffix
+            def wide(k):
+                end = k
+                while info[end:end + 2] != b"\0\0":
+                    end += 2
+                return info[k:end].decode("utf-16-le")
+            target = wide(field(0x1c)) + wide(field(0x20))
+        else:
+            target = ansi(field(0x10)) + ansi(field(0x18))
+        at += len(info)
+    strings = {}
+    unicode = flags & 0x80
+    for bit, name in [(0x4, "name"), (0x8, "relative path"), (0x10, "working folder"),
+                      (0x20, "arguments"), (0x40, "icon")]:
+        if flags & bit:
+            count = int.from_bytes(data[at:at + 2], "little")
+            size = count * 2 if unicode else count
+            raw = data[at + 2:at + 2 + size]
+            # Wine counts the string's terminating null too.
+            strings[name] = raw.decode("utf-16-le" if unicode else "cp1252").rstrip("\0")
+            at += 2 + size
+    return target, strings.get("arguments", ""), strings.get("working folder", "")
+
+
 class WinePanel:
     """device-panel.exe under wine on a trace, given by its Linux path."""
 
@@ -324,21 +408,10 @@ class WinePanel:
             cwd=self.folder, stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def lamps(self):
-        """The lamps shown, read as a screen reader reads them: {name: (lit,
-        description, (x, y, w, h))}."""
-        lamps = {}
-        for line in self.prefix.run(PANEL_PROBE).splitlines()[1:]:
-            if line.startswith("text\t"):
-                continue
-            name, state, description, place = line.split("\t")[:4]
-            assert "\tnot a read-only check box" not in line, line
-            lamps[name] = (state == "lit", description, tuple(int(v) for v in place.split(",")))
-        return lamps
+        return panel_lamps(self.prefix)
 
     def readouts(self):
-        """The status rows, as a screen reader reads them: {label: text}."""
-        return dict(line.split("\t")[1:3] for line in self.prefix.run(PANEL_PROBE).splitlines()
-                    if line.startswith("text\t"))
+        return panel_readouts(self.prefix)
 
     def state_changes(self, ms):
         """The lamps' state changes told to another process within ms."""

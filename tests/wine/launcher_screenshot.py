@@ -1,0 +1,82 @@
+#!/usr/bin/python3
+"""Saves Form1 and the device panel beside it under wine, as the launcher
+(ledblinker-sim.exe) starts them, in openbox's frames, with Form1 focused, the
+pointer away and the LEDs lit after a press: the README's Windows picture.
+
+Usage: tests/wine/launcher_screenshot.py [BUILD_DIR [PNG]]
+       (default build/windows-x86 and docs/ledblinker-and-panel-wine.png)"""
+
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                        os.path.join(HERE, "..", "..", "build", "windows-x86"))
+PNG = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else
+                      os.path.join(HERE, "..", "..", "docs", "ledblinker-and-panel-wine.png"))
+for name, path in [("LEDBLINKER_EXE", "ledblinker.exe"), ("LEDBLINKER_SIM_DIR", "sim"),
+                   ("LEDBLINKER_SIM_LAUNCHER_EXE", "launcher/ledblinker-sim.exe"),
+                   ("LEDBLINKER_PANEL_EXE", "device-panel.exe"),
+                   ("LEDBLINKER_PANEL_PROBE", "tests/wine/panel_probe.exe")]:
+    os.environ.setdefault(name, os.path.join(BUILD, path))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "e2e")]
+
+from test_launcher import Launch  # noqa: E402
+from test_panel import LIT, TITLE, all_six  # noqa: E402
+from winesession import (PANEL_EXE, START_TIMEOUT, WineDisplay, WinePrefix,  # noqa: E402
+                         panel_lamps)
+from xsession import BUTTON_CENTRE, wait_until  # noqa: E402
+
+
+def saved_lit(lamps, left, top):
+    """The saved picture shows every lamp that is lit lit, at its middle."""
+    for lit, _, (x, y, w, h) in lamps.values():
+        if not lit:
+            continue
+        pixel = subprocess.run(["convert", PNG, "-crop", f"1x1+{x + w // 2 - left}+"
+                                f"{y + h // 2 - top}", "-depth", "8", "txt:-"],
+                               check=True, capture_output=True, text=True).stdout
+        if "#%02X%02X%02X" % LIT not in pixel:
+            return False
+    return True
+
+
+xserver = WineDisplay("1280x800")
+prefix = WinePrefix(xserver.display)
+launch = Launch(prefix, with_panel=True, panel_exe=PANEL_EXE)
+try:
+    def window(name, title):
+        return wait_until(lambda: [w for pid in launch.running(name)
+                                   for w in xserver.find_windows(title, pid)],
+                          START_TIMEOUT, what=title)[0]
+    form1 = window("ledblinker.exe", "Form1")
+    panel = window("device-panel.exe", TITLE)
+    xserver.wait_until_drawn(form1)
+    xserver.wait_until_drawn(panel)
+    xserver.click(form1, *BUTTON_CENTRE)
+    xserver.activate(form1)
+    xserver.move_pointer_away()
+    # Both frames, and a margin of the screen round them.
+    frames = [xserver.frame(w) for w in (form1, panel)]
+    left = max(0, min(x for x, _, _, _ in frames) - 8)
+    top = max(0, min(y for _, y, _, _ in frames) - 8)
+    right = max(x + w for x, _, w, _ in frames) + 8
+    bottom = max(y + h for _, y, _, h in frames) + 8
+
+    def lit_and_saved():
+        lamps = panel_lamps(prefix)
+        if {name: lit for name, (lit, _, _) in lamps.items()} != all_six(True):
+            return False
+        subprocess.run(["import", "-window", "root", "-crop",
+                        f"{right - left}x{bottom - top}+{left}+{top}", "+repage", PNG],
+                       env=dict(os.environ, DISPLAY=xserver.display), check=True)
+        return saved_lit(lamps, left, top)
+    wait_until(lit_and_saved, 30, step=0.02, what="the LEDs lit in the picture")
+    xserver.close_window(form1)
+    launch.wait()
+finally:
+    launch.cleanup()
+    prefix.stop()
+    xserver.stop()
+print(PNG)
