@@ -1,6 +1,5 @@
 #include "panel/DeviceModel.h"
 
-
 #include <algorithm>
 #include <limits>
 #include <variant>
