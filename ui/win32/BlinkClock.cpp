@@ -15,8 +15,8 @@ constexpr UINT SignalledMessage = WM_APP;
 // The window belongs to this thread, so every loop of this thread that
 // dispatches messages hands it the relay's posts.
 BlinkClock::BlinkClock(std::function<void()> onTick)
-    : onTick_(std::move(onTick)), stop_(createEvent(true)), away_(createEvent(false)),
-      back_(createEvent(false)) {
+    : onTick_(std::move(onTick)), stop_(createEvent(false)), away_(createEvent(false)),
+      atTheLoop_(createEvent(true)) {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -40,8 +40,8 @@ BlinkClock::~BlinkClock() {
     relay_.join();
 }
 
-BlinkClock::Handle BlinkClock::createEvent(bool manualReset) {
-    Handle event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
+BlinkClock::Handle BlinkClock::createEvent(bool set) {
+    Handle event(CreateEventW(nullptr, TRUE, set, nullptr));
     if (!event) {
         win32::throwLastError("CreateEventW");
     }
@@ -49,11 +49,13 @@ BlinkClock::Handle BlinkClock::createEvent(bool manualReset) {
 }
 
 BlinkClock::Relaying::Relaying(const BlinkClock& clock) : clock_(clock) {
+    ResetEvent(clock_.atTheLoop_.get());
     SetEvent(clock_.away_.get());
 }
 
 BlinkClock::Relaying::~Relaying() {
-    SetEvent(clock_.back_.get());
+    ResetEvent(clock_.away_.get());
+    SetEvent(clock_.atTheLoop_.get());
 }
 
 // A post that comes after the clock was switched off, restarted, or already
@@ -78,7 +80,7 @@ LRESULT CALLBACK BlinkClock::windowProc(HWND hwnd, UINT message, WPARAM wParam, 
 void BlinkClock::relay() const {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
     const HANDLE atTheLoop[] = {stop_.get(), away_.get()};
-    const HANDLE awayFromIt[] = {stop_.get(), back_.get(), handle()};
+    const HANDLE awayFromIt[] = {stop_.get(), atTheLoop_.get(), handle()};
     while (WaitForMultipleObjects(2, atTheLoop, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
         DWORD woken;
         while ((woken = WaitForMultipleObjects(3, awayFromIt, FALSE, INFINITE)) ==

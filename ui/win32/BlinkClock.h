@@ -48,13 +48,17 @@ private:
     using Handle = std::unique_ptr<void, HandleCloser>;
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static Handle createEvent(bool manualReset);
+    // A manual-reset event, set or not.
+    static Handle createEvent(bool set);
     void relay() const;
 
     std::function<void()> onTick_;
     std::unique_ptr<std::remove_pointer_t<HWND>, WindowDestroyer> window_;
     Handle stop_;
+    // Where the loop is, as a state rather than as pulses: a quick message
+    // before the one that runs a loop of the system's would otherwise leave
+    // its return to be taken for the next one's.
     Handle away_;
-    Handle back_;
+    Handle atTheLoop_;
     std::thread relay_;
 };
