@@ -39,9 +39,12 @@ UNINSTALL_KEY = ("HKLM\\Software\\" + ("Wow6432Node\\" if SYSTEM == "win64" else
 
 
 def without_time_stamp(program):
-    """The PE file with its COFF header's time stamp zeroed."""
+    """The PE file with its COFF header's time stamp zeroed, and the optional
+    header's checksum, which covers the time stamp."""
     header = int.from_bytes(program[0x3c:0x40], "little") + 4
-    return program[:header + 4] + bytes(4) + program[header + 8:]
+    checksum = header + 20 + 64
+    program = program[:header + 4] + bytes(4) + program[header + 8:]
+    return program[:checksum] + bytes(4) + program[checksum + 4:]
 
 
 class ZipTest(unittest.TestCase):
@@ -53,7 +56,8 @@ class ZipTest(unittest.TestCase):
         files = {n for n in self.zip.namelist() if not n.endswith("/")}
         self.assertEqual(files, {f"{NAME}/{f}" for f in ZIP_CONTENTS})
         # The simulator's folder holds a copy of the very same program, but
-        # for the time stamp that stripping each copy writes.
+        # for the time stamp (and so the checksum) that stripping each copy
+        # writes.
         self.assertEqual(without_time_stamp(self.zip.read(f"{NAME}/ledblinker.exe")),
                          without_time_stamp(self.zip.read(f"{NAME}/simulator/ledblinker.exe")))
         text = self.zip.read(f"{NAME}/simulator/README.txt").decode()
