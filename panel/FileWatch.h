@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace panel {
@@ -17,11 +18,13 @@ namespace panel {
 //
 // The event loop waits for fd() to be readable, then calls take().
 //
-// On Windows the system's change notification on the folder tells of the
-// file too (its size or time written, a name made, removed or renamed): fd()
-// is that handle, signalled, and take() says the folder changed, so that the
-// file is looked at again by its path. The notification gathers a burst by
-// itself: it stays signalled, with no event queued, until take() asks again.
+// On Windows the folder's changes tell of the file too: fd() is signalled
+// when a file in it was written to (its size or time written), which take()
+// tells as the file's word while a file is watched, or when a name was made,
+// removed or renamed, told as the folder's, so that the file is looked at
+// again by its path. A write is not told by name, since the system may give a
+// file's short name for it. The changes gather a burst by themselves: they
+// are kept, with fd() signalled, until take() asks again.
 //
 // What the event loop waits for: the inotify descriptor, or on Windows the
 // folder's change notification (NoWatch while none is watched).
@@ -64,6 +67,10 @@ public:
     Changes take();
 
 private:
+#ifdef _WIN32
+    struct FolderChanges;
+    std::unique_ptr<FolderChanges> folder_;
+#endif
     WatchHandle fd_ = NoWatch;
     // The watches; on Windows the file's is 0 while it is watched through
     // its folder's notification, and the folder's is fd_ alone.

@@ -1,6 +1,9 @@
 #include "panel/FileWatch.h"
 #include "panel/WideText.h"
 
+#include <array>
+#include <cstddef>
+
 #include <windows.h>
 
 namespace panel {
@@ -11,18 +14,56 @@ namespace {
 // made, removed or renamed (a trace replaced, its folder made).
 constexpr DWORD Watched = FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
                           FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+// A tick's records, and many more; more than it holds come as none, which
+// is told as the folder's word.
+constexpr DWORD ChangesBytes = 16 * 1024;
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 } // namespace
 
+// The folder, opened for its changes, and the one request for them that is
+// under way: its event is what the event loop waits for.
+struct FileWatch::FolderChanges {
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    HANDLE event = nullptr;
+    OVERLAPPED request{};
+    bool asked = false;
+    alignas(DWORD) std::array<std::byte, ChangesBytes> records{};
+
+    FolderChanges() = default;
+    FolderChanges(const FolderChanges&) = delete;
+    FolderChanges& operator=(const FolderChanges&) = delete;
+
+    // The system writes into records until the request is done.
+    ~FolderChanges() {
+        if (asked) {
+            CancelIoEx(folder, &request);
+            DWORD ignored = 0;
+            GetOverlappedResult(folder, &request, &ignored, TRUE);
+        }
+        if (folder != INVALID_HANDLE_VALUE) {
+            CloseHandle(folder);
+        }
+        if (event) {
+            CloseHandle(event);
+        }
+    }
+
+    bool ask() {
+        ResetEvent(event);
+        request = {};
+        request.hEvent = event;
+        asked = ReadDirectoryChangesW(folder, records.data(), ChangesBytes, FALSE, Watched, nullptr,
+                                      &request, nullptr) != FALSE;
+        return asked;
+    }
+};
+
 FileWatch::FileWatch() = default;
 
-FileWatch::~FileWatch() {
-    if (fd_) {
-        FindCloseChangeNotification(fd_);
-    }
-}
+FileWatch::~FileWatch() = default;
 
-// The folder's notification tells of the file's writes.
+// The folder's changes tell of the file's writes.
 bool FileWatch::watchFile(const std::string&) {
     fileWd_ = 0;
     return true;
@@ -33,13 +74,16 @@ void FileWatch::clearFile() {
 }
 
 bool FileWatch::watchFolder(const std::string& path) {
-    if (fd_) {
-        FindCloseChangeNotification(fd_);
-        fd_ = nullptr;
-    }
-    const HANDLE handle = FindFirstChangeNotificationW(widen(path).c_str(), FALSE, Watched);
-    if (handle != INVALID_HANDLE_VALUE) {
-        fd_ = handle;
+    folder_.reset();
+    fd_ = nullptr;
+    auto changes = std::make_unique<FolderChanges>();
+    changes->folder =
+        CreateFileW(widen(path).c_str(), FILE_LIST_DIRECTORY, ShareAll, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    changes->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (changes->folder != INVALID_HANDLE_VALUE && changes->event && changes->ask()) {
+        fd_ = changes->event;
+        folder_ = std::move(changes);
     }
     return fd_ != nullptr;
 }
@@ -52,14 +96,36 @@ bool FileWatch::watchesFolder() const {
 // signals it again. A folder that can be asked no more (removed) is watched
 // no more.
 FileWatch::Changes FileWatch::take() {
-    if (!fd_ || WaitForSingleObject(fd_, 0) != WAIT_OBJECT_0) {
+    if (!folder_ || WaitForSingleObject(fd_, 0) != WAIT_OBJECT_0) {
         return {};
     }
-    if (!FindNextChangeNotification(fd_)) {
-        FindCloseChangeNotification(fd_);
+    Changes changes;
+    DWORD bytes = 0;
+    const bool done = GetOverlappedResult(folder_->folder, &folder_->request, &bytes, FALSE);
+    folder_->asked = false;
+    if (!done || bytes == 0) {
+        // More than was kept (ERROR_NOTIFY_ENUM_DIR), or another error: all
+        // of it is looked at again.
+        changes.folder = true;
+    }
+    for (DWORD at = 0; done && at < bytes;) {
+        const auto* record =
+            reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder_->records.data() + at);
+        if (record->Action == FILE_ACTION_MODIFIED && fileWd_ >= 0) {
+            changes.file = true;
+        } else {
+            changes.folder = true;
+        }
+        if (record->NextEntryOffset == 0) {
+            break;
+        }
+        at += record->NextEntryOffset;
+    }
+    if (!folder_->ask()) {
+        folder_.reset();
         fd_ = nullptr;
     }
-    return {fileWd_ >= 0, true};
+    return changes;
 }
 
 } // namespace panel

@@ -98,6 +98,10 @@ bool TraceFollower::wake() {
     return changes.file && readAppended();
 }
 
+bool TraceFollower::readOn() {
+    return isFollowing() ? readAppended() : look();
+}
+
 // The file's own watch: an append mostly. A file replaced or removed is told
 // by its folder's watch, so only what was read is looked at again here.
 bool TraceFollower::readAppended() {

@@ -32,8 +32,8 @@ namespace panel {
 //
 // No toolkit: an event loop waits for watchFd() to be readable (on Windows,
 // signalled) and calls wake(), calls look() for the first look, and calls
-// look() again from the loop, after what waits there, while either returns
-// true (more to read).
+// look() or readOn() again from the loop, after what waits there, while any
+// returns true (more to read).
 class TraceFollower {
 public:
     // Told what is read, as it is read.
@@ -67,6 +67,11 @@ public:
     // watchFd() is readable: takes the file system's word and reads a slice.
     // True while more is left.
     bool wake();
+    // For a loop told that more is left, or that saw the size change
+    // (hasChangedSize()): reads on from the file followed, looking again only
+    // at what was read from it, not at its path, whose changes the watch
+    // tells. True while more is left.
+    bool readOn();
 
     // Absolute, as given otherwise.
     const std::string& path() const { return path_; }

@@ -185,27 +185,23 @@ PanelWindow::~PanelWindow() {
 }
 
 bool PanelWindow::wake() {
-    return keepFailure(&PanelWindow::wakeFollower);
+    return keepFailure(&TraceFollower::wake);
 }
 
 bool PanelWindow::look() {
-    return keepFailure(&PanelWindow::lookAtFollower);
+    return keepFailure(&TraceFollower::look);
 }
 
-bool PanelWindow::wakeFollower() {
-    return follower_.wake();
+bool PanelWindow::readOn() {
+    return keepFailure(&TraceFollower::readOn);
 }
 
-bool PanelWindow::lookAtFollower() {
-    return follower_.look();
-}
-
-bool PanelWindow::keepFailure(bool (PanelWindow::*step)()) {
+bool PanelWindow::keepFailure(bool (TraceFollower::*step)()) {
     if (failure_) {
         return false;
     }
     try {
-        return (this->*step)();
+        return (follower_.*step)();
     } catch (...) {
         failure_ = std::current_exception();
         return false;
@@ -278,24 +274,29 @@ LRESULT CALLBACK PanelWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam,
 LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
+        // What is invalid, taken before BeginPaint validates it: a tick's
+        // lamps and rows lie far apart, and the box round them is most of
+        // the window.
+        HRGN invalid = CreateRectRgn(0, 0, 0, 0);
+        const bool regionKnown = invalid && GetUpdateRgn(hwnd_, invalid, FALSE) != ERROR;
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd_, &ps);
-        // Drawn off the screen first, so that nothing flickers.
-        const RECT& area = ps.rcPaint;
-        const int width = area.right - area.left;
-        const int height = area.bottom - area.top;
-        if (width > 0 && height > 0) {
-            HDC memory = CreateCompatibleDC(dc);
-            HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-            HGDIOBJ old = SelectObject(memory, bitmap);
-            SetWindowOrgEx(memory, area.left, area.top, nullptr);
-            paint(memory, area);
-            BitBlt(dc, area.left, area.top, width, height, memory, area.left, area.top, SRCCOPY);
-            SelectObject(memory, old);
-            DeleteObject(bitmap);
-            DeleteDC(memory);
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        if (HDC memory = buffer_.fit(dc, {client.right, client.bottom})) {
+            SelectClipRgn(memory, regionKnown ? invalid : nullptr);
+            IntersectClipRect(memory, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
+                              ps.rcPaint.bottom);
+            paint(memory);
+            SelectClipRgn(memory, nullptr);
+            BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+                   ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top,
+                   SRCCOPY);
         }
         EndPaint(hwnd_, &ps);
+        if (invalid) {
+            DeleteObject(invalid);
+        }
         return 0;
     }
     case WM_ERASEBKGND:
@@ -490,12 +491,10 @@ RECT PanelWindow::rowRect(int row) const {
             top + height};
 }
 
-RECT PanelWindow::badgeRect() const {
+RECT PanelWindow::badgeRect(HDC dc) const {
     RECT badge = rowRect(DeviceRow);
-    HDC dc = GetDC(hwnd_);
     badge.right =
         badge.left + textWidth(dc, font_.get(), rows_[DeviceRow]) + 2 * scaled(BadgePadding);
-    ReleaseDC(hwnd_, dc);
     return badge;
 }
 
@@ -651,27 +650,32 @@ std::wstring PanelWindow::whyNotFollowing() const {
     return {};
 }
 
-void PanelWindow::paint(HDC dc, const RECT& area) const {
+// Into the DC's clip region alone: what lies outside it is drawn already, and
+// a text not drawn is the most saved.
+void PanelWindow::paint(HDC dc) const {
+    RECT area{};
+    GetClipBox(dc, &area);
     fill(dc, area, GetSysColor(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
     bool anyCard = false;
     for (int port = 0; port < DeviceModel::Ports; ++port) {
         const RECT card = cardRect(port);
-        RECT common{};
         anyCard = anyCard || card.bottom != 0;
-        if (card.bottom != 0 && IntersectRect(&common, &card, &area)) {
+        if (card.bottom != 0 && RectVisible(dc, &card)) {
             paintCard(dc, port);
         }
     }
-    if (!anyCard) {
+    RECT text{metrics_.margin, metrics_.margin, client_.cx - metrics_.margin,
+              metrics_.margin + metrics_.textHeight};
+    if (!anyCard && RectVisible(dc, &text)) {
         SelectObject(dc, font_.get());
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-        RECT text{metrics_.margin, metrics_.margin, client_.cx - metrics_.margin,
-                  metrics_.margin + metrics_.textHeight};
         DrawTextW(dc, NoLines, -1, &text, TextFlags);
     }
     RECT rule{metrics_.margin, rulesTop_, client_.cx - metrics_.margin, rulesTop_ + 2};
-    DrawEdge(dc, &rule, EDGE_ETCHED, BF_TOP);
+    if (RectVisible(dc, &rule)) {
+        DrawEdge(dc, &rule, EDGE_ETCHED, BF_TOP);
+    }
     paintStatus(dc);
 }
 
@@ -679,11 +683,14 @@ void PanelWindow::paintCard(HDC dc, int port) const {
     RECT card = cardRect(port);
     fill(dc, card, GetSysColor(COLOR_WINDOW));
     FrameRect(dc, &card, GetSysColorBrush(COLOR_BTNSHADOW));
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    SelectObject(dc, boldFont_.get());
-    RECT title{card.left + 1 + scaled(CardPadding), card.top, card.right, card.bottom};
-    const std::wstring name = format(L"Port %d", port);
-    DrawTextW(dc, name.c_str(), -1, &title, TextFlags);
+    RECT title{card.left + 1 + scaled(CardPadding), card.top,
+               card.left + 1 + scaled(CardPadding) + metrics_.titleWidth, card.bottom};
+    if (RectVisible(dc, &title)) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SelectObject(dc, boldFont_.get());
+        const std::wstring name = format(L"Port %d", port);
+        DrawTextW(dc, name.c_str(), -1, &title, TextFlags);
+    }
     for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
         const auto index = static_cast<std::size_t>(DeviceModel::indexOf(port, bit));
         const Line& line = lines_[index];
@@ -692,17 +699,23 @@ void PanelWindow::paintCard(HDC dc, int port) const {
         }
         const RECT cell = cellRect(index);
         const RECT lamp = lampRect(index);
-        paintLamp(dc, lamp, line.lit);
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SelectObject(dc, boldFont_.get());
+        if (RectVisible(dc, &lamp)) {
+            paintLamp(dc, lamp, line.lit);
+        }
         RECT nameRect{cell.left, lamp.bottom + scaled(TextGap), cell.right,
                       lamp.bottom + scaled(TextGap) + metrics_.nameHeight};
-        const std::wstring lineText = lineName(index);
-        DrawTextW(dc, lineText.c_str(), -1, &nameRect, TextFlags | DT_CENTER);
-        SelectObject(dc, line.level < 0 ? noSinkFont_.get() : sinkFont_.get());
-        SetTextColor(dc, line.level < 0 ? NoSinkColour : GetSysColor(COLOR_WINDOWTEXT));
+        if (RectVisible(dc, &nameRect)) {
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SelectObject(dc, boldFont_.get());
+            const std::wstring lineText = lineName(index);
+            DrawTextW(dc, lineText.c_str(), -1, &nameRect, TextFlags | DT_CENTER);
+        }
         RECT sink = sinkRect(index);
-        DrawTextW(dc, line.sink.c_str(), -1, &sink, TextFlags | DT_CENTER);
+        if (RectVisible(dc, &sink)) {
+            SelectObject(dc, line.level < 0 ? noSinkFont_.get() : sinkFont_.get());
+            SetTextColor(dc, line.level < 0 ? NoSinkColour : GetSysColor(COLOR_WINDOWTEXT));
+            DrawTextW(dc, line.sink.c_str(), -1, &sink, TextFlags | DT_CENTER);
+        }
     }
 }
 
@@ -728,10 +741,15 @@ void PanelWindow::paintStatus(HDC dc) const {
         const RECT value = rowRect(row);
         RECT label{metrics_.margin, value.top, value.left, value.bottom};
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        DrawTextW(dc, RowLabels[static_cast<std::size_t>(row)], -1, &label, TextFlags);
+        if (RectVisible(dc, &label)) {
+            DrawTextW(dc, RowLabels[static_cast<std::size_t>(row)], -1, &label, TextFlags);
+        }
+        if (!RectVisible(dc, &value)) {
+            continue;
+        }
         RECT text = value;
         if (row == DeviceRow) {
-            RECT badge = badgeRect();
+            RECT badge = badgeRect(dc);
             fill(dc, badge, StateColours[static_cast<std::size_t>(shownState_)]);
             SetTextColor(dc, RGB(0xff, 0xff, 0xff));
             DrawTextW(dc, rows_[DeviceRow].c_str(), -1, &badge, TextFlags | DT_CENTER);

@@ -2,6 +2,7 @@
 
 #include "panel/DeviceModel.h"
 #include "panel/TraceFollower.h"
+#include "panel/win32/BackBuffer.h"
 
 #include <windows.h>
 
@@ -43,12 +44,14 @@ public:
     std::exception_ptr failure() const { return failure_; }
 
     // For the message loop: what to wait for, and what to call when it has
-    // signalled; look() also for the first look and while either returned true.
+    // signalled; look() for the first look, readOn() while any returned true
+    // or the size changed.
     HANDLE watchHandle() const { return follower_.watchFd(); }
     bool hasChangedSize() const { return follower_.hasChangedSize(); }
     std::int64_t bytesRead() const { return follower_.bytesRead(); }
     bool wake();
     bool look();
+    bool readOn();
 
     // For the screen readers, by line index (DeviceModel::indexOf).
     bool isShown(std::size_t line) const { return lines_[line].touched; }
@@ -91,9 +94,7 @@ private:
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    bool keepFailure(bool (PanelWindow::*step)());
-    bool wakeFollower();
-    bool lookAtFollower();
+    bool keepFailure(bool (TraceFollower::*step)());
 
     void onRestart() override;
     void onLines(std::span<const std::string_view> lines) override;
@@ -118,11 +119,11 @@ private:
     RECT lampRect(std::size_t index) const;
     RECT sinkRect(std::size_t index) const;
     RECT rowRect(int row) const;
-    RECT badgeRect() const;
+    RECT badgeRect(HDC dc) const;
     RECT progressRect() const;
     RECT onScreen(RECT rect) const;
 
-    void paint(HDC dc, const RECT& area) const;
+    void paint(HDC dc) const;
     void paintCard(HDC dc, int port) const;
     void paintLamp(HDC dc, const RECT& lamp, bool lit) const;
     void paintStatus(HDC dc) const;
@@ -133,6 +134,7 @@ private:
     Font boldFont_;
     Font sinkFont_;
     Font noSinkFont_;
+    BackBuffer buffer_;
     Metrics metrics_;
     DeviceModel model_;
     TraceFollower follower_;

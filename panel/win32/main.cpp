@@ -126,7 +126,7 @@ int run(panel::PanelWindow& panel) {
         if (woken == WAIT_OBJECT_0 && handles == 1) {
             more = panel.wake();
         } else if (woken == WAIT_TIMEOUT) {
-            more = more || panel.hasChangedSize() ? panel.look() : false;
+            more = more || panel.hasChangedSize() ? panel.readOn() : false;
         } else if (woken == WAIT_OBJECT_0 + handles) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

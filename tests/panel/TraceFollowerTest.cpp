@@ -102,6 +102,29 @@ TEST_F(TraceFollowerTest, TellsEachLineOnceAndStartsAgainForATraceWrittenOver) {
     EXPECT_EQ(follower.offset(), 18);
 }
 
+// What a loop does that sees the size change before the watch tells (Windows
+// tells of a write through the writer's open handle late): it reads on, and a
+// trace written over is still told as a new one.
+TEST_F(TraceFollowerTest, ReadsOnWithNoWordFromTheWatchAndStartsAgainForATraceWrittenOver) {
+    path = dir + "/trace.jsonl";
+    write("first\n");
+    TraceFollower follower(path, reader);
+    EXPECT_FALSE(follower.look());
+    EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "following", "first"}));
+
+    write("second\nthi");
+    EXPECT_TRUE(follower.hasChangedSize());
+    EXPECT_FALSE(follower.readOn());
+    EXPECT_EQ(takeTold(), std::vector<std::string>{"second"});
+    EXPECT_FALSE(follower.hasChangedSize());
+    EXPECT_FALSE(follower.readOn());
+    EXPECT_EQ(takeTold(), std::vector<std::string>{});
+
+    write("first\nother\nthird\n", std::ios::in | std::ios::out);
+    EXPECT_FALSE(follower.readOn());
+    EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "first", "other", "third"}));
+}
+
 TEST_F(TraceFollowerTest, SaysWhyAPathCannotBeFollowed) {
     path = dir;
     TraceFollower follower(path, reader);
