@@ -23,8 +23,9 @@ namespace panel {
 // tells as the file's word while a file is watched, or when a name was made,
 // removed or renamed, told as the folder's, so that the file is looked at
 // again by its path. A write is not told by name, since the system may give a
-// file's short name for it. The changes gather a burst by themselves: they
-// are kept, with fd() signalled, until take() asks again.
+// file's short name for it. The changes are kept, with fd() signalled, until
+// take() asks again, and a wake-up waits for the rest of its burst too, for
+// the shortest time the system sleeps.
 //
 // What the event loop waits for: the inotify descriptor, or on Windows the
 // folder's change notification (NoWatch while none is watched).

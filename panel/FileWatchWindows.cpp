@@ -18,6 +18,10 @@ constexpr DWORD Watched = FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRIT
 // is told as the folder's word.
 constexpr DWORD ChangesBytes = 16 * 1024;
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The rest of a burst: under wine a tick's six calls take up to a millisecond,
+// and each read and paint on its own costs a sixth of the whole. Less than a
+// frame, even where the system sleeps in steps of its timer (15.6 ms).
+constexpr DWORD BurstWaitMs = 2;
 
 } // namespace
 
@@ -49,8 +53,8 @@ struct FileWatch::FolderChanges {
         }
     }
 
+    // The call clears the event; it is set again once there are changes.
     bool ask() {
-        ResetEvent(event);
         request = {};
         request.hEvent = event;
         asked = ReadDirectoryChangesW(folder, records.data(), ChangesBytes, FALSE, Watched, nullptr,
@@ -96,9 +100,10 @@ bool FileWatch::watchesFolder() const {
 // signals it again. A folder that can be asked no more (removed) is watched
 // no more.
 FileWatch::Changes FileWatch::take() {
-    if (!folder_ || WaitForSingleObject(fd_, 0) != WAIT_OBJECT_0) {
+    if (!folder_ || !HasOverlappedIoCompleted(&folder_->request)) {
         return {};
     }
+    Sleep(BurstWaitMs);
     Changes changes;
     DWORD bytes = 0;
     const bool done = GetOverlappedResult(folder_->folder, &folder_->request, &bytes, FALSE);

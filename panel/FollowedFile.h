@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,7 @@ public:
 private:
 #ifdef _WIN32
     void* handle_ = nullptr;
+    mutable std::mutex reading_; // the handle's file pointer
 #else
     int fd_ = -1;
 #endif

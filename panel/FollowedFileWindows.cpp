@@ -2,6 +2,7 @@
 #include "panel/WideText.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <windows.h>
 
@@ -116,15 +117,19 @@ std::int64_t FollowedFile::size() const {
     return GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
 }
 
-// A read at an offset of its own, as pread does; the end is 0 bytes.
+// A read at an offset of its own, as pread does; the end is 0 bytes. The
+// file pointer is set first, under a lock for the thread that reads ahead:
+// a read at an OVERLAPPED offset also queues its completion, which under
+// wine costs a round trip to its server, three a tick.
 std::int64_t FollowedFile::readAt(char* into, std::size_t size, std::int64_t at) const {
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(at));
-    where.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+    const std::lock_guard lock(reading_);
+    LARGE_INTEGER where{};
+    where.QuadPart = at;
     DWORD got = 0;
-    if (!ReadFile(handle_, into, static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)), &got,
-                  &where)) {
-        return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    if (!SetFilePointerEx(handle_, where, nullptr, FILE_BEGIN) ||
+        !ReadFile(handle_, into, static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD)), &got,
+                  nullptr)) {
+        return -1;
     }
     return got;
 }

@@ -319,6 +319,10 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTINGCHANGE:
         setDpi(dpi_); // the message font may have changed
         return 0;
+    case WM_SYSCOLORCHANGE:
+        drawLamps(); // on the window's colour
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -352,6 +356,7 @@ void PanelWindow::setDpi(unsigned dpi) {
     sinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, 85));
     noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, 85));
     measure();
+    drawLamps();
     layOut();
 }
 
@@ -700,7 +705,8 @@ void PanelWindow::paintCard(HDC dc, int port) const {
         const RECT cell = cellRect(index);
         const RECT lamp = lampRect(index);
         if (RectVisible(dc, &lamp)) {
-            paintLamp(dc, lamp, line.lit);
+            BitBlt(dc, lamp.left, lamp.top, metrics_.lamp, metrics_.lamp, lamps_.dc(),
+                   line.lit ? metrics_.lamp : 0, 0, SRCCOPY);
         }
         RECT nameRect{cell.left, lamp.bottom + scaled(TextGap), cell.right,
                       lamp.bottom + scaled(TextGap) + metrics_.nameHeight};
@@ -719,9 +725,24 @@ void PanelWindow::paintCard(HDC dc, int port) const {
     }
 }
 
+// Both lamps, dark at the left and lit at the right, drawn once for every
+// paint to copy: a lamp's four discs cost more to draw than the rest of a
+// tick's paint.
+void PanelWindow::drawLamps() {
+    HDC screen = GetDC(hwnd_);
+    HDC dc = lamps_.fit(screen, {2 * metrics_.lamp, metrics_.lamp});
+    ReleaseDC(hwnd_, screen);
+    if (!dc) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "CreateCompatibleBitmap");
+    }
+    drawLamp(dc, {0, 0, metrics_.lamp, metrics_.lamp}, false);
+    drawLamp(dc, {metrics_.lamp, 0, 2 * metrics_.lamp, metrics_.lamp}, true);
+}
+
 // A bezel round a disc of the lamp's colour, and a glow round a lit one: the
 // middle is exactly the lamp's colour.
-void PanelWindow::paintLamp(HDC dc, const RECT& lamp, bool lit) const {
+void PanelWindow::drawLamp(HDC dc, const RECT& lamp, bool lit) const {
     const COLORREF background = GetSysColor(COLOR_WINDOW);
     fill(dc, lamp, background);
     const double scale = static_cast<double>(dpi_) / USER_DEFAULT_SCREEN_DPI;

@@ -2,7 +2,7 @@
 
 #include "panel/DeviceModel.h"
 #include "panel/TraceFollower.h"
-#include "panel/win32/BackBuffer.h"
+#include "panel/win32/OffscreenBitmap.h"
 
 #include <windows.h>
 
@@ -125,7 +125,8 @@ private:
 
     void paint(HDC dc) const;
     void paintCard(HDC dc, int port) const;
-    void paintLamp(HDC dc, const RECT& lamp, bool lit) const;
+    void drawLamps();
+    void drawLamp(HDC dc, const RECT& lamp, bool lit) const;
     void paintStatus(HDC dc) const;
 
     HWND hwnd_ = nullptr;
@@ -134,7 +135,8 @@ private:
     Font boldFont_;
     Font sinkFont_;
     Font noSinkFont_;
-    BackBuffer buffer_;
+    OffscreenBitmap buffer_; // what the window shows
+    OffscreenBitmap lamps_;  // a dark lamp and a lit one, side by side
     Metrics metrics_;
     DeviceModel model_;
     TraceFollower follower_;

@@ -45,10 +45,15 @@ protected:
     }
 
     // Every word the watch has until it has none for a moment: a change may
-    // come as more than one record, and more than one word.
+    // come as more than one record, and more than one word, but not as a
+    // word that stays once taken.
     FileWatch::Changes takeAll() {
         FileWatch::Changes all;
-        while (hasWord(watch, 200)) {
+        for (int words = 0; hasWord(watch, 200); ++words) {
+            if (words == 10) {
+                ADD_FAILURE() << "the watch goes on signalling";
+                break;
+            }
             const FileWatch::Changes taken = watch.take();
             all.file = all.file || taken.file;
             all.folder = all.folder || taken.folder;

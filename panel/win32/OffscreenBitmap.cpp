@@ -1,12 +1,12 @@
-#include "panel/win32/BackBuffer.h"
+#include "panel/win32/OffscreenBitmap.h"
 
 namespace panel {
 
-BackBuffer::~BackBuffer() {
+OffscreenBitmap::~OffscreenBitmap() {
     release();
 }
 
-HDC BackBuffer::fit(HDC screen, SIZE size) {
+HDC OffscreenBitmap::fit(HDC screen, SIZE size) {
     if (dc_ && size.cx == size_.cx && size.cy == size_.cy) {
         return dc_;
     }
@@ -25,7 +25,7 @@ HDC BackBuffer::fit(HDC screen, SIZE size) {
     return dc_;
 }
 
-void BackBuffer::release() {
+void OffscreenBitmap::release() {
     if (dc_) {
         if (old_) {
             SelectObject(dc_, old_);
