@@ -90,6 +90,35 @@ std::optional<POINT> place(const std::wstring& text) {
 constexpr DWORD LookMs = 100;
 constexpr ULONGLONG ActiveMs = 2000;
 
+// Shown without taking the focus from the program beside it. On Windows
+// SW_SHOWNOACTIVATE is all it takes. Wine (8) maps the window without telling
+// the window manager so (no _NET_WM_USER_TIME of 0), openbox offers each new
+// window the focus (WM_TAKE_FOCUS), and wine takes it for any window that does
+// not refuse activation. So the panel refuses it (WS_EX_NOACTIVATE) until the
+// pointer first comes over it, as it does before any click inside; meanwhile
+// WS_EX_APPWINDOW keeps the taskbar button that Windows gives no window of that
+// style. Under wine the window manager's title bar is not the panel's: a click
+// there focuses it once the pointer has been inside.
+void showWithoutFocus(HWND window) {
+    SetWindowLongPtrW(window, GWL_EXSTYLE,
+                      GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_APPWINDOW);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+}
+
+// A message of the mouse's for the window, the pointer over it: from then on
+// it is activated as any window.
+void acceptFocusOnPointer(HWND window, const MSG& message) {
+    const bool mouse = (message.message >= WM_MOUSEFIRST && message.message <= WM_MOUSELAST) ||
+                       (message.message >= WM_NCMOUSEMOVE && message.message <= WM_NCXBUTTONDBLCLK);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    if (mouse && message.hwnd == window && (style & WS_EX_NOACTIVATE)) {
+        SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~WS_EX_NOACTIVATE);
+        // Told to the system as the documentation asks of a changed style.
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 struct LocalDeleter {
     void operator()(wchar_t** arguments) const { LocalFree(arguments); }
 };
@@ -133,6 +162,7 @@ int run(panel::PanelWindow& panel) {
                 if (message.message == WM_QUIT) {
                     return static_cast<int>(message.wParam);
                 }
+                acceptFocusOnPointer(panel.window(), message);
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -197,7 +227,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             SetWindowPos(panel.window(), nullptr, at->x, at->y, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        ShowWindow(panel.window(), SW_SHOWNOACTIVATE);
+        showWithoutFocus(panel.window());
         const int status = run(panel);
         CoUninitialize();
         return status;

@@ -207,14 +207,43 @@ class LauncherTest(WineSessionTest):
         self.assertEqual(launch.running("device-panel.exe"), [])
         self.assertEqual(self.own_traces(), [])
 
-    # Wine 8 with openbox makes the panel the active window although it is
-    # shown with SW_SHOWNOACTIVATE (its X window carries no user time that
-    # would keep openbox from focusing it); passes once the panel leaves the
-    # focus with Form1 there.
-    @unittest.expectedFailure
+    def offered_the_focus(self, panel):
+        """Once the window manager has offered the newly mapped panel the
+        focus and the panel has taken it or not: openbox offers it in the
+        step that maps the window, before the window shows drawn, and the
+        panel answers a screen reader in its message loop, after the offer."""
+        self.xserver.wait_until_drawn(panel)
+        panel_lamps(self.prefix)
+
+    def title_bar(self, window):
+        """The middle of the window's title bar, from the window's origin."""
+        x, y, width, _ = self.xserver.frame(window)
+        origin_x, origin_y = self.xserver.position(window)
+        return x + width // 2 - origin_x, y + 5 - origin_y
+
     def test_the_real_panel_leaves_the_focus_with_form1(self):
-        launch, window, _ = self.start_with_panel()
-        self.assertEqual(self.xserver.active_window(), window)
+        _, window, panel = self.start_with_panel()
+        self.offered_the_focus(panel)
+        active = self.xserver.active_window()
+        self.assertNotEqual(active, panel, "the panel took the focus")
+        self.assertEqual(active, window)
+
+    def test_the_real_panel_takes_the_focus_when_clicked(self):
+        _, window, panel = self.start_with_panel()
+        self.offered_the_focus(panel)
+        # It accepts the focus once the pointer has been over it, which wine
+        # tells by putting it back on the taskbar: it keeps a window that
+        # refuses the focus off it.
+        self.xserver.xdotool("mousemove", "--window", str(panel), "20", "20")
+        wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in self.xserver.states(panel), 20,
+                   what="the panel on the taskbar")
+        for where, (x, y) in [("inside", (20, 20)), ("title bar", self.title_bar(panel))]:
+            with self.subTest(where=where):
+                self.xserver.click(window, *self.title_bar(window))
+                wait_until(lambda: self.xserver.active_window() == window, 20, what="Form1 active")
+                self.xserver.click(panel, x, y)
+                wait_until(lambda: self.xserver.active_window() == panel, 20,
+                           what="the panel active")
 
     def test_killing_the_launcher_ends_ledblinker_and_the_panel(self):
         kills = {"SIGKILL": lambda launch: launch.process.send_signal(signal.SIGKILL),

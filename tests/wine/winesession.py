@@ -130,6 +130,13 @@ class WineDisplay(XServer):
                                 text=True)
         return int(result.stdout) if result.stdout.strip() else None
 
+    def states(self, window):
+        """The window's states as its program tells them to the window manager
+        (_NET_WM_STATE), by name."""
+        w = self.xlib.create_resource_object("window", window)
+        states = w.get_full_property(self.xlib.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+        return {self.xlib.get_atom_name(atom) for atom in states.value} if states else set()
+
     def frame(self, window):
         """The window manager's frame around the window, as x, y, width and
         height on the screen."""
