@@ -3,8 +3,8 @@
 #include "panel/PeriodText.h"
 #include "panel/WideText.h"
 #include "panel/win32/PanelAccessible.h"
-#include "panel/win32/WindowDpi.h"
 #include "trace/TraceFormat.h"
+#include "win32/Dpi.h"
 
 #include <oleacc.h>
 
@@ -17,6 +17,8 @@
 namespace panel {
 
 namespace {
+
+namespace dpi = win32::dpi;
 
 constexpr wchar_t ClassName[] = L"DevicePanel";
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
