@@ -527,30 +527,24 @@ void PanelWindow::showLines(const DeviceModel::LineSet& changed) {
 
 void PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& shown) {
     Line& line = lines_[index];
-    const int level = shown.sinkLevel.value_or(-1);
-    const bool shownChanged = shown.touched != line.touched;
-    const bool litChanged = shown.data != line.lit;
-    const bool sinkChanged = level != line.level;
-    if (!shownChanged && !litChanged && !sinkChanged) {
+    const ShownLine::Change changed = line.show(shown);
+    if (!changed.any()) {
         return;
     }
-    line.lit = shown.data;
-    line.touched = shown.touched;
-    if (sinkChanged) {
-        line.level = level;
-        line.sink = level >= 0 ? format(L"sink %d", level) : std::wstring(L"no sink");
+    if (changed.sink) {
+        line.sink = widen(panel::sinkText(line.level));
     }
-    if (!shownChanged && line.touched) {
-        if (litChanged) {
+    if (!changed.shown && line.touched) {
+        if (changed.lit) {
             const RECT lamp = lampRect(index);
             InvalidateRect(hwnd_, &lamp, FALSE);
         }
-        if (sinkChanged) {
+        if (changed.sink) {
             const RECT sink = sinkRect(index);
             InvalidateRect(hwnd_, &sink, FALSE);
         }
     }
-    tellScreenReader(index, shownChanged || litChanged, sinkChanged);
+    tellScreenReader(index, changed.shown || changed.lit, changed.sink);
 }
 
 void PanelWindow::tellScreenReader(std::size_t index, bool stateChanged, bool sinkChanged) {
