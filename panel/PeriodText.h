@@ -10,6 +10,7 @@ namespace panel {
 // clock can give is 2562047.8 h). To a tenth of the unit, rounded half away
 // from zero, in whole numbers: a double's formatting costs far more.
 enum class PeriodUnit { Milliseconds, Seconds, Hours };
+// The unit and the tenths of it a period is shown in.
 struct ShownPeriod {
     PeriodUnit unit = PeriodUnit::Milliseconds;
     std::int64_t tenths = 0; // of the unit
