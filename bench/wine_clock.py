@@ -10,66 +10,18 @@ are not Windows'.
 Usage: bench/wine_clock.py [--rounds N] [--ticks N] [BUILD_DIR]
        (default one round of 60 ticks, build/windows-x86)"""
 
-import argparse
 import os
 import statistics
 import subprocess
-import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-parser.add_argument("--rounds", type=int, default=1)
-parser.add_argument("--ticks", type=int, default=60)
-parser.add_argument("build", nargs="?", default=os.path.join(HERE, "..", "build", "windows-x86"))
-ARGS = parser.parse_args()
-BUILD = os.path.abspath(ARGS.build)
-os.environ.setdefault("LEDBLINKER_EXE", os.path.join(BUILD, "ledblinker.exe"))
-os.environ.setdefault("LEDBLINKER_SIM_DIR", os.path.join(BUILD, "sim"))
-sys.path[:0] = [os.path.join(HERE, "..", "tests", "wine"), os.path.join(HERE, "..", "tests", "e2e")]
+import winebench  # first: it puts the wine tests' helpers on the import path
+from winebench import cpu_ns, wineserver_pid
+from winesession import PERIOD_NS, START_TIMEOUT, WineProgram
+from xsession import BUTTON_CENTRE, split_run, wait_until
 
-from winesession import (PERIOD_NS, START_TIMEOUT, WineDisplay, WinePrefix,  # noqa: E402
-                         WineProgram)
-from xsession import BUTTON_CENTRE, split_run, wait_until  # noqa: E402
-
-TICKS = ARGS.ticks
 # A tick this late or later counts as late (the issue's mark).
 LATE_US = 1900
-
-
-def pe_arch(path):
-    """win32 or win64, from the program's PE header."""
-    with open(path, "rb") as f:
-        header = f.read(4096)
-    pe = int.from_bytes(header[0x3c:0x40], "little")
-    return "win64" if header[pe + 4:pe + 6] == b"\x64\x86" else "win32"
-
-
-def cpu_ns(pid):
-    """Time the process has run on a CPU, in ns (schedstat, not 10 ms ticks)."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except FileNotFoundError:
-            pass  # a thread that has just ended
-    return total
-
-
-def wineserver_pid(prefix):
-    """The prefix's wineserver: the one process whose environment names it."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if not f.read().startswith("wineserver"):
-                    continue
-            with open(f"/proc/{pid}/environ", "rb") as f:
-                if f"WINEPREFIX={prefix.path}".encode() in f.read().split(b"\0"):
-                    return int(pid)
-        except OSError:
-            pass
-    return None
 
 
 def row(name, lateness_us):
@@ -83,14 +35,15 @@ def late_pairs(lateness_us):
     return sum(1 for a, b in zip(lateness_us, lateness_us[1:]) if a >= LATE_US and b >= LATE_US)
 
 
-def one_round(xserver, prefix):
+def one_round(xserver, prefix, args):
     """The lateness of each clock's ticks in us, and the CPU of the blinking
     program, the idle one and the wineserver in ns over the seconds taken."""
     programs = []
     try:
         windows = []
         for _ in range(2):
-            programs.append(WineProgram(xserver, prefix))
+            programs.append(WineProgram(xserver, prefix, library_dir=args.sim_dir,
+                                        program=args.program))
             windows.append(xserver.wait_for_window("Form1", programs[-1].process.pid,
                                                    START_TIMEOUT))
             xserver.wait_until_drawn(windows[-1])
@@ -101,18 +54,18 @@ def one_round(xserver, prefix):
         xserver.click(windows[0], *BUTTON_CENTRE)
         wait_until(lambda: blinking.calls(), 10, what="the start")
 
-        clock = subprocess.Popen(prefix.command(os.path.join(BUILD, "bench", "win32_clock.exe"),
-                                                "--ticks", str(TICKS)),
+        bench = os.path.join(args.build, "bench", "win32_clock.exe")
+        clock = subprocess.Popen(prefix.command(bench, "--ticks", str(args.ticks)),
                                  env=prefix.env(), stdout=subprocess.PIPE, text=True)
         server = wineserver_pid(prefix)
         before = [cpu_ns(p.process.pid) for p in programs] + [cpu_ns(server)]
         started = time.monotonic()
-        output, _ = clock.communicate(timeout=TICKS * PERIOD_NS / 1e9 + 60)
+        output, _ = clock.communicate(timeout=args.ticks * PERIOD_NS / 1e9 + 60)
         seconds = time.monotonic() - started
         after = [cpu_ns(p.process.pid) for p in programs] + [cpu_ns(server)]
 
         wait_until(lambda: [k for k, _ in split_run(blinking.calls(), live=True)].count("tick")
-                   >= TICKS, 30, what=f"{TICKS} ticks")
+                   >= args.ticks, 30, what=f"{args.ticks} ticks")
         for program, window in zip(programs, windows):
             xserver.close_window(window)
             assert program.wait() == 0, program.errors()
@@ -122,7 +75,7 @@ def one_round(xserver, prefix):
             program.cleanup()
 
     origin = [c for c in calls if c["call"] == "SetISink"][5]["t_ns"]
-    ticks = [c["t_ns"] for kind, c in split_run(calls) if kind == "tick"][:TICKS]
+    ticks = [c["t_ns"] for kind, c in split_run(calls) if kind == "tick"][:args.ticks]
     lateness = {"ledblinker.exe": [(t - (origin + k * PERIOD_NS)) / 1000
                                    for k, t in enumerate(ticks, start=1)],
                 "kernel": [], "wm_timer": []}
@@ -133,22 +86,14 @@ def one_round(xserver, prefix):
 
 
 def main():
-    arch = pe_arch(os.environ["LEDBLINKER_EXE"])
-    xserver = WineDisplay()
-    prefix = WinePrefix(xserver.display, arch)
-    rounds = []
-    try:
-        for _ in range(ARGS.rounds):
-            rounds.append(one_round(xserver, prefix))
-    finally:
-        prefix.stop()
-        xserver.stop()
+    args = winebench.arguments(__doc__, ("--rounds", int, 1), ("--ticks", int, 60))
+    arch, rounds = winebench.in_rounds(args, one_round)
 
     names = (("ledblinker.exe", "ledblinker.exe (its message loop)"),
              ("kernel", "bare kernel timer in a message loop"),
              ("wm_timer", "WM_TIMER (SetTimer 200 ms)"))
-    print(f"{arch}, {ARGS.rounds} rounds of {TICKS} ticks on a 200 ms grid, lateness after each "
-          f"point in ms (late: {LATE_US / 1000} ms or more):")
+    print(f"{arch}, {args.rounds} rounds of {args.ticks} ticks on a 200 ms grid, lateness after "
+          f"each point in ms (late: {LATE_US / 1000} ms or more):")
     print("| round | clock | ticks | median | worst | best | late |")
     print("|---|---|---|---|---|---|---|")
     for k, (lateness, _, _) in enumerate(rounds, start=1):

@@ -13,34 +13,15 @@ nothing. Wine's figures are not Windows'.
 Usage: bench/panel/wine_panel_cpu.py [--rounds N] [--seconds S] [--still S] [BUILD_DIR]
        (default 3 rounds of 20 s blinking and 10 s still, build/windows-x86)"""
 
-import argparse
 import os
 import subprocess
 import sys
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-parser.add_argument("--rounds", type=int, default=3)
-parser.add_argument("--seconds", type=float, default=20.0, help="blinking, a round")
-parser.add_argument("--still", type=float, default=10.0, help="trace still, a round")
-parser.add_argument("build", nargs="?",
-                    default=os.path.join(HERE, "..", "..", "build", "windows-x86"))
-ARGS = parser.parse_args()
-BUILD = os.path.abspath(ARGS.build)
-os.environ.setdefault("LEDBLINKER_EXE", os.path.join(BUILD, "ledblinker.exe"))
-os.environ.setdefault("LEDBLINKER_SIM_DIR", os.path.join(BUILD, "sim"))
-os.environ.setdefault("LEDBLINKER_PANEL_EXE", os.path.join(BUILD, "device-panel.exe"))
-FLOOR_EXE = os.path.join(BUILD, "bench", "win32_floor.exe")
-sys.path[:0] = [os.path.join(HERE, "..", "..", "tests", "wine"),
-                os.path.join(HERE, "..", "..", "tests", "e2e"), os.path.join(HERE, "..")]
-
-# The clock benchmark's CPU readings; it reads its command line on import.
-sys.argv, ARGV = [sys.argv[0], BUILD], sys.argv
-from wine_clock import cpu_ns, pe_arch, wineserver_pid  # noqa: E402
-sys.argv = ARGV
-from winesession import (START_TIMEOUT, WineDisplay, WinePanel, WinePrefix,  # noqa: E402
-                         WineProgram, windows_path)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import winebench  # noqa: E402  first: it puts the wine tests' helpers on the import path
+from winebench import cpu_ns, wineserver_pid  # noqa: E402
+from winesession import START_TIMEOUT, WinePanel, WineProgram, windows_path  # noqa: E402
 from xsession import BUTTON_CENTRE, LED_LINES, wait_until  # noqa: E402
 
 TITLE = "Simulated device"
@@ -62,19 +43,20 @@ def measure(pids, seconds):
     return [a - b for a, b in zip(after, before)], time.monotonic() - started
 
 
-def one_round(xserver, prefix):
+def one_round(xserver, prefix, args):
     """CPU in ns of the panel, the floor and the wineserver, blinking and still,
     with the seconds and the ticks of the blinking stretch."""
-    program = WineProgram(xserver, prefix)
+    program = WineProgram(xserver, prefix, library_dir=args.sim_dir, program=args.program)
     panel = None
     floors = []
     try:
         form1 = xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
         xserver.wait_until_drawn(form1)
-        panel = WinePanel(prefix, program.trace_path)
+        panel = WinePanel(prefix, program.trace_path, program=args.panel)
         for options in ((), ("--look",)):
             floors.append(subprocess.Popen(
-                prefix.command(FLOOR_EXE, *options, windows_path(program.trace_path)),
+                prefix.command(os.path.join(args.build, "bench", "win32_floor.exe"), *options,
+                               windows_path(program.trace_path)),
                 env=prefix.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         # Apart, each wholly on the screen.
         for pid, x, y in ((panel.process.pid, 330, 0), (floors[0].pid, 0, 300),
@@ -86,14 +68,14 @@ def one_round(xserver, prefix):
                    what="the first ticks")
         pids = [panel.process.pid, *(f.pid for f in floors), wineserver_pid(prefix)]
         ticks = ticks_so_far(program)
-        blinking, seconds = measure(pids, ARGS.seconds)
+        blinking, seconds = measure(pids, args.seconds)
         ticks = ticks_so_far(program) - ticks
         xserver.close_window(form1)
         assert program.wait() == 0, program.errors()
         # Past the close's lines and the 2 s the panel (and the looking
         # floor) go on asking the size after the trace last grew.
         time.sleep(3.0)
-        still, still_seconds = measure(pids, ARGS.still)
+        still, still_seconds = measure(pids, args.still)
         assert panel.process.poll() is None and all(f.poll() is None for f in floors), \
             "a follower ended"
         return blinking, seconds, ticks, still, still_seconds
@@ -108,19 +90,13 @@ def one_round(xserver, prefix):
 
 
 def main():
-    arch = pe_arch(os.environ["LEDBLINKER_EXE"])
-    xserver = WineDisplay("1024x600")
-    prefix = WinePrefix(xserver.display, arch)
-    rounds = []
-    try:
-        for _ in range(ARGS.rounds):
-            rounds.append(one_round(xserver, prefix))
-    finally:
-        prefix.stop()
-        xserver.stop()
+    args = winebench.arguments(__doc__, ("--rounds", int, 3),
+                               ("--seconds", float, 20.0, "blinking, a round"),
+                               ("--still", float, 10.0, "trace still, a round"))
+    arch, rounds = winebench.in_rounds(args, one_round, "1024x600")
 
-    print(f"{arch}, {ARGS.rounds} rounds of {ARGS.seconds:g} s blinking at 200 ms, then "
-          f"{ARGS.still:g} s with the trace still; CPU in us a tick and % of a core:")
+    print(f"{arch}, {args.rounds} rounds of {args.seconds:g} s blinking at 200 ms, then "
+          f"{args.still:g} s with the trace still; CPU in us a tick and % of a core:")
     print("| round | ticks | device-panel.exe | win32_floor.exe | panel / floor "
           "| win32_floor.exe --look | panel / looking floor | wineserver (all four) "
           "| still: panel, floor, looking floor |")

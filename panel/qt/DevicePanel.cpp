@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <utility>
 
 namespace panel {
 
@@ -72,46 +71,20 @@ QString plainToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
 }
 
-// In the unit that keeps it short: ms below 10 s, s below a million seconds,
-// hours beyond (the longest a trace's clock can give is 2562047.8 h). To a
-// tenth of the unit, rounded half away from zero, in whole numbers: a
-// double's formatting costs far more.
-struct PeriodUnit {
-    std::int64_t below; // ns
-    std::int64_t tenth; // ns
-    const char* text;
+// The core's number in a text of each unit, by PeriodUnit.
+constexpr std::array<const char*, 3> PeriodTexts{
+    QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 ms"),
+    QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 s"),
+    QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 h"),
 };
-constexpr std::array<PeriodUnit, 3> PeriodUnits{{
-    {10'000'000'000, 100'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 ms")},
-    {1'000'000'000'000'000, 100'000'000, QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 s")},
-    {std::numeric_limits<std::int64_t>::max(), 360'000'000'000,
-     QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 h")},
-}};
 
-// The unit, by its index in PeriodUnits, and the tenths of it shown.
-std::pair<std::size_t, std::int64_t> shownPeriod(std::int64_t ns) {
-    const auto unit =
-        std::find_if(PeriodUnits.begin(), PeriodUnits.end() - 1,
-                     [ns](const PeriodUnit& u) { return -u.below < ns && ns < u.below; });
-    std::int64_t tenths = ns / unit->tenth;
-    const std::int64_t rest = ns % unit->tenth;
-    if (2 * (rest < 0 ? -rest : rest) >= unit->tenth) {
-        tenths += ns < 0 ? -1 : 1;
-    }
-    return {static_cast<std::size_t>(unit - PeriodUnits.begin()), tenths};
-}
-
-QString periodText(std::size_t unit, std::int64_t tenths) {
-    const std::uint64_t size =
-        tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
-    const QString number = QLatin1StringView(tenths < 0 ? "-" : "") + QString::number(size / 10) +
-                           QLatin1Char('.') + QLatin1Char(static_cast<char>('0' + size % 10));
-    return DevicePanel::tr(PeriodUnits[unit].text).arg(number);
+QString periodText(const ShownPeriod& shown) {
+    return DevicePanel::tr(PeriodTexts[static_cast<std::size_t>(shown.unit)])
+        .arg(QString::fromStdString(periodNumber(shown.tenths)));
 }
 
 QString period(std::int64_t ns) {
-    const auto [unit, tenths] = shownPeriod(ns);
-    return periodText(unit, tenths);
+    return periodText(shownPeriod(ns));
 }
 
 } // namespace
@@ -281,8 +254,8 @@ const QString& DevicePanel::lastCallText() {
 }
 
 const QString& DevicePanel::togglePeriodText() {
-    const auto shown = shownPeriod(*model_.togglePeriodNs());
-    return periodTexts_.text(shown, [&shown] { return periodText(shown.first, shown.second); });
+    const ShownPeriod shown = shownPeriod(*model_.togglePeriodNs());
+    return periodTexts_.text(shown, [&shown] { return periodText(shown); });
 }
 
 // The path, and why it is not followed or how far it has been read.

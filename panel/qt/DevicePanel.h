@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/DeviceModel.h"
+#include "panel/PeriodText.h"
 #include "panel/qt/KeptTexts.h"
 
 #include <QColor>
@@ -13,7 +14,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <utility>
 
 class QLabel;
 class QProgressBar;
@@ -74,10 +74,10 @@ private:
     QLabel* notTraced_ = nullptr;
     QLabel* trace_ = nullptr;
     QProgressBar* progress_ = nullptr;
-    KeptTexts<trace::TraceCall> callTexts_;                       // at no time
-    KeptTexts<std::pair<std::size_t, std::int64_t>> periodTexts_; // unit, tenths
-    bool readUnshown_ = false;                                    // lines read since the last show
-    QElapsedTimer shownAt_; // while a long trace is caught up with
+    KeptTexts<trace::TraceCall> callTexts_; // at no time
+    KeptTexts<ShownPeriod> periodTexts_;
+    bool readUnshown_ = false; // lines read since the last show
+    QElapsedTimer shownAt_;    // while a long trace is caught up with
     int shownState_ = -1;
     int shownBadLines_ = -1;
     std::int64_t shownNotTraced_ = -1;

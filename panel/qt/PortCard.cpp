@@ -60,33 +60,27 @@ void PortCard::showLines(const DeviceModel& model, std::bitset<Bits> changed) {
 
 void PortCard::showLine(int bit, const DeviceModel::OutputLine& shown) {
     Line& line = lines_[index(bit)];
-    const int level = shown.sinkLevel.value_or(-1);
-    const bool shownChanged = shown.touched != line.touched;
-    const bool litChanged = shown.data != line.lit;
-    const bool sinkChanged = level != line.level;
-    if (!shownChanged && !litChanged && !sinkChanged) {
+    const ShownLine::Change changed = line.show(shown);
+    if (!changed.any()) {
         return;
     }
-    line.lit = shown.data;
-    if (sinkChanged) {
-        line.level = level;
-        line.sink = shown.sinkLevel ? tr("sink %1").arg(level) : tr("no sink");
+    if (changed.sink) {
+        line.sink = line.level >= 0 ? tr("sink %1").arg(line.level) : tr("no sink");
     }
-    if (shownChanged) {
+    if (changed.shown) {
         // The lines after it move.
-        line.touched = shown.touched;
         placeCells();
         updateGeometry();
         update();
     } else if (line.touched) {
-        if (litChanged) {
+        if (changed.lit) {
             switchedLamps_ |= lampRect(bit);
         }
-        if (sinkChanged) {
+        if (changed.sink) {
             update(sinkRect(bit));
         }
     }
-    tellScreenReader(bit, shownChanged, litChanged, sinkChanged);
+    tellScreenReader(bit, changed);
 }
 
 bool PortCard::anyTouched() const {
@@ -224,7 +218,7 @@ bool PortCard::onlyLamps(const QRegion& region) const {
 }
 
 // Only while one listens: the events cost a look-up each.
-void PortCard::tellScreenReader(int bit, bool shownChanged, bool litChanged, bool sinkChanged) {
+void PortCard::tellScreenReader(int bit, ShownLine::Change changed) {
     if (!QAccessible::isActive()) {
         return;
     }
@@ -233,14 +227,14 @@ void PortCard::tellScreenReader(int bit, bool shownChanged, bool litChanged, boo
     if (!led) {
         return;
     }
-    if (shownChanged || litChanged) {
-        QAccessible::State changed;
-        changed.invisible = shownChanged;
-        changed.checked = litChanged;
-        QAccessibleStateChangeEvent event(led, changed);
+    if (changed.shown || changed.lit) {
+        QAccessible::State state;
+        state.invisible = changed.shown;
+        state.checked = changed.lit;
+        QAccessibleStateChangeEvent event(led, state);
         QAccessible::updateAccessibility(&event);
     }
-    if (sinkChanged) {
+    if (changed.sink) {
         QAccessibleEvent event(led, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/DeviceModel.h"
+#include "panel/ShownLine.h"
 #include "panel/qt/Lamp.h"
 
 #include <QFont>
@@ -53,10 +54,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Line {
-        bool touched = false;
-        bool lit = false;
-        int level = -1;  // none
+    struct Line : ShownLine {
         QString name;    // "0.4"
         QString ledName; // "LED 0.4"
         QString sink;
@@ -72,7 +70,7 @@ private:
     void placeCells();
     QRect sinkRect(int bit) const;
     bool onlyLamps(const QRegion& region) const;
-    void tellScreenReader(int bit, bool shownChanged, bool litChanged, bool sinkChanged);
+    void tellScreenReader(int bit, ShownLine::Change changed);
 
     int port_;
     QString title_;

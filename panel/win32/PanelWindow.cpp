@@ -3,8 +3,8 @@
 #include "panel/PeriodText.h"
 #include "panel/WideText.h"
 #include "panel/win32/PanelAccessible.h"
-#include "panel/win32/WindowDpi.h"
 #include "trace/TraceFormat.h"
+#include "win32/Dpi.h"
 
 #include <oleacc.h>
 
@@ -17,6 +17,8 @@
 namespace panel {
 
 namespace {
+
+namespace dpi = win32::dpi;
 
 constexpr wchar_t ClassName[] = L"DevicePanel";
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -172,7 +174,7 @@ PanelWindow::PanelWindow(HINSTANCE instance, std::string_view tracePath)
                                 "CreateWindowExW");
     }
     for (std::size_t index = 0; index < Lines; ++index) {
-        lines_[index].sink = L"no sink";
+        lines_[index].sink = widen(sinkText(-1));
     }
     setDpi(dpi::ofWindow(hwnd_));
     showStatus();
@@ -373,13 +375,12 @@ void PanelWindow::measure() {
     m.lamp = scaled(LampSize);
     m.titleWidth = std::max(textWidth(dc, boldFont_.get(), L"Port 0") + scaled(12),
                             textWidth(dc, boldFont_.get(), L"Port 7"));
-    m.cellWidth = std::max(m.lamp, textWidth(dc, noSinkFont_.get(), L"no sink"));
+    m.cellWidth = std::max(m.lamp, textWidth(dc, noSinkFont_.get(), widen(sinkText(-1))));
     for (std::size_t index = 0; index < Lines; ++index) {
         m.cellWidth = std::max(m.cellWidth, textWidth(dc, boldFont_.get(), lineName(index)));
     }
     for (int level = 0; level <= trace::MaxSinkLevel; ++level) {
-        m.cellWidth =
-            std::max(m.cellWidth, textWidth(dc, sinkFont_.get(), format(L"sink %d", level)));
+        m.cellWidth = std::max(m.cellWidth, textWidth(dc, sinkFont_.get(), widen(sinkText(level))));
     }
     m.nameHeight = textHeight(dc, boldFont_.get());
     m.sinkHeight = std::max(textHeight(dc, sinkFont_.get()), textHeight(dc, noSinkFont_.get()));
@@ -529,30 +530,24 @@ void PanelWindow::showLines(const DeviceModel::LineSet& changed) {
 
 void PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& shown) {
     Line& line = lines_[index];
-    const int level = shown.sinkLevel.value_or(-1);
-    const bool shownChanged = shown.touched != line.touched;
-    const bool litChanged = shown.data != line.lit;
-    const bool sinkChanged = level != line.level;
-    if (!shownChanged && !litChanged && !sinkChanged) {
+    const ShownLine::Change changed = line.show(shown);
+    if (!changed.any()) {
         return;
     }
-    line.lit = shown.data;
-    line.touched = shown.touched;
-    if (sinkChanged) {
-        line.level = level;
-        line.sink = level >= 0 ? format(L"sink %d", level) : std::wstring(L"no sink");
+    if (changed.sink) {
+        line.sink = widen(sinkText(line.level));
     }
-    if (!shownChanged && line.touched) {
-        if (litChanged) {
+    if (!changed.shown && line.touched) {
+        if (changed.lit) {
             const RECT lamp = lampRect(index);
             InvalidateRect(hwnd_, &lamp, FALSE);
         }
-        if (sinkChanged) {
+        if (changed.sink) {
             const RECT sink = sinkRect(index);
             InvalidateRect(hwnd_, &sink, FALSE);
         }
     }
-    tellScreenReader(index, shownChanged || litChanged, sinkChanged);
+    tellScreenReader(index, changed.shown || changed.lit, changed.sink);
 }
 
 void PanelWindow::tellScreenReader(std::size_t index, bool stateChanged, bool sinkChanged) {

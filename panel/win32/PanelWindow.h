@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panel/DeviceModel.h"
+#include "panel/ShownLine.h"
 #include "panel/TraceFollower.h"
 #include "panel/win32/OffscreenBitmap.h"
 
@@ -71,10 +72,7 @@ private:
     };
     using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
-    struct Line {
-        bool touched = false;
-        bool lit = false;
-        int level = -1;
+    struct Line : ShownLine {
         std::wstring sink;
         int cellX = 0; // from the card's left, while touched
     };

@@ -25,10 +25,11 @@ ALLOWED = {
     "sim": {"trace", "device"},
     "ui": {"clock", "trace", "blinker", "device"},
     "ui/qt": {"ui", "startup", "clock", "trace", "blinker", "device"},
-    "ui/win32": {"ui", "startup", "clock", "trace", "blinker", "device"},
+    "win32": set(),
+    "ui/win32": {"ui", "win32", "startup", "clock", "trace", "blinker", "device"},
     "panel": {"clock", "trace", "blinker", "device"},
     "panel/qt": {"panel", "startup", "clock", "trace", "blinker", "device"},
-    "panel/win32": {"panel", "startup", "clock", "trace", "blinker", "device"},
+    "panel/win32": {"panel", "win32", "startup", "clock", "trace", "blinker", "device"},
     "launcher/win32": {"startup"},
 }
 # The front ends: the only folders that may include a toolkit header.
@@ -85,13 +86,16 @@ class IncludeRuleTest(unittest.TestCase):
     def test_the_program_folders_are_all_read(self):
         # A rule that reads nothing would pass anything.
         for top in ("startup", "device", "blinker", "clock", "trace", "sim", "ui", "panel",
-                    "launcher"):
+                    "launcher", "win32"):
             self.assertTrue((SOURCE_ROOT / top).is_dir(), top)
 
     def test_a_crossing_include_is_caught(self):
         cases = [
             ("panel", '#include "ui/Form1Core.h"\n', "panel/ may not use ui/"),
             ("sim", '#include "ui/qt/Form1.h"\n', "sim/ may not use ui/qt/"),
+            ("win32", '#include "panel/win32/PanelWindow.h"\n',
+             "win32/ may not use panel/win32/"),
+            ("panel/qt", '#include "win32/Dpi.h"\n', "panel/qt/ may not use win32/"),
             ("device", '#include "blinker/LedBlinker.h"\n', "device/ may not use blinker/"),
             ("blinker", "#include <QObject>\n", "a toolkit header outside a front end"),
             ("ui", "#include <QtWidgets/QWidget>\n", "a toolkit header outside a front end"),

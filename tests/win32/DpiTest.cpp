@@ -1,7 +1,7 @@
 // Twips to pixels at the DPIs of 100%, 150% and 200% scaling, and the real
 // window laid out again when the system says its DPI changed.
 
-#include "ui/win32/Dpi.h"
+#include "win32/Dpi.h"
 #include "WindowTest.h"
 #include "ui/Form1Geometry.h"
 
@@ -74,7 +74,7 @@ TEST_F(Form1DpiTest, ADpiChangeLaysTheWindowOutAgain) {
 // The window as the system places it, at the DPI wine runs at: 96, or what
 // the prefix's LogPixels says in the run that names the DPI it expects.
 TEST_F(Form1DpiTest, TheWindowIsLaidOutAtTheDpiItRunsAt) {
-    const unsigned dpi = win32::windowDpi(form.window());
+    const unsigned dpi = win32::dpi::ofWindow(form.window());
     if (const char* expected = std::getenv("LEDBLINKER_EXPECTED_DPI")) {
         EXPECT_EQ(dpi, std::stoul(expected));
     }

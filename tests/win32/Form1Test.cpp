@@ -6,7 +6,7 @@
 #include "support/BlinkRun.h"
 #include "ui/Form1Geometry.h"
 #include "ui/win32/ConsoleClose.h"
-#include "ui/win32/Dpi.h"
+#include "win32/Dpi.h"
 
 #include <gmock/gmock.h>
 
@@ -75,7 +75,7 @@ using Form1Test = WindowTest;
 TEST_F(Form1Test, ShowsOneButtonAtItsPlace) {
     EXPECT_EQ(textOf(form.window()), L"Form1");
     const Layout* layout = layoutHere();
-    ASSERT_NE(layout, nullptr) << "no layout for " << win32::windowDpi(form.window()) << " DPI";
+    ASSERT_NE(layout, nullptr) << "no layout for " << win32::dpi::ofWindow(form.window()) << " DPI";
     expectLaidOutAs(*layout);
     // Resizable, with the system's icon for the program.
     EXPECT_TRUE(GetWindowLongPtrW(form.window(), GWL_STYLE) & WS_THICKFRAME);

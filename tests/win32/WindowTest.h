@@ -2,9 +2,9 @@
 
 #include "support/SimTrace.h"
 #include "ui/Form1Geometry.h"
-#include "ui/win32/Dpi.h"
 #include "ui/win32/Form1.h"
 #include "ui/win32/MessageLoop.h"
+#include "win32/Dpi.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ protected:
     HWND button() const { return FindWindowExW(form.window(), nullptr, L"Button", nullptr); }
     // The layout written out for the DPI the window runs at; null if none is.
     const Layout* layoutHere() const {
-        const unsigned dpi = win32::windowDpi(form.window());
+        const unsigned dpi = win32::dpi::ofWindow(form.window());
         for (const Layout& layout : Layouts) {
             if (layout.dpi == dpi) {
                 return &layout;

@@ -404,14 +404,15 @@ def read_shortcut(path):
 
 
 class WinePanel:
-    """device-panel.exe under wine on a trace, given by its Linux path."""
+    """device-panel.exe (or the program given) under wine on a trace, given by
+    its Linux path."""
 
-    def __init__(self, prefix, trace, options=()):
+    def __init__(self, prefix, trace, options=(), program=PANEL_EXE):
         self.prefix = prefix
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-panel-")
         self.stderr = open(os.path.join(self.folder, "stderr"), "w")
         self.process = subprocess.Popen(
-            prefix.command(PANEL_EXE, *options, windows_path(trace)), env=prefix.env(),
+            prefix.command(program, *options, windows_path(trace)), env=prefix.env(),
             cwd=self.folder, stdout=subprocess.DEVNULL, stderr=self.stderr)
 
     def lamps(self):

@@ -2,7 +2,7 @@
 
 #include "ui/Form1Geometry.h"
 #include "ui/SystemError.h"
-#include "ui/win32/Dpi.h"
+#include "win32/Dpi.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc) {
 SIZE frameSize(unsigned dpi) {
     const SIZE client{ui::twipsToPixels(ui::Form1ClientWidthTwips, dpi),
                       ui::twipsToPixels(ui::Form1ClientHeightTwips, dpi)};
-    return win32::frameSize(client, Style, ExStyle, dpi);
+    return win32::dpi::frameSize(client, Style, ExStyle, dpi);
 }
 
 } // namespace
@@ -48,7 +48,7 @@ SIZE frameSize(unsigned dpi) {
 // monitor where the system placed the window, if that differs.
 Form1::Form1(HINSTANCE instance) {
     registerClass(instance, &Form1::windowProc);
-    const unsigned dpi = win32::systemDpi();
+    const unsigned dpi = win32::dpi::ofSystem();
     const SIZE frame = frameSize(dpi);
     if (!CreateWindowExW(ExStyle, ClassName, L"Form1", Style, CW_USEDEFAULT, CW_USEDEFAULT,
                          frame.cx, frame.cy, nullptr, nullptr, instance, this)) {
@@ -63,7 +63,7 @@ Form1::Form1(HINSTANCE instance) {
         DestroyWindow(hwnd_);
         throw error;
     }
-    const unsigned placedDpi = win32::windowDpi(hwnd_);
+    const unsigned placedDpi = win32::dpi::ofWindow(hwnd_);
     if (placedDpi != dpi) {
         const SIZE placedFrame = frameSize(placedDpi);
         SetWindowPos(hwnd_, nullptr, 0, 0, placedFrame.cx, placedFrame.cy,
@@ -184,7 +184,7 @@ void Form1::layOut(unsigned dpi) {
     const ui::PixelRect button = ui::twipsToPixels(ui::Command1Twips, dpi);
     SetWindowPos(Command1, nullptr, button.x, button.y, button.width, button.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    Font font(win32::createMessageFont(dpi));
+    Font font(win32::dpi::messageFont(dpi));
     SendMessageW(Command1, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     font_ = std::move(font);
 }

@@ -1,8 +1,9 @@
-#include "ui/win32/Dpi.h"
+#include "win32/Dpi.h"
 
 #include <cstring>
+#include <optional>
 
-namespace win32 {
+namespace win32::dpi {
 
 namespace {
 
@@ -35,9 +36,29 @@ const DpiFunctions& dpiFunctions() {
     return functions;
 }
 
+// Before SystemParametersInfoForDpi the metrics come at the system DPI and
+// are scaled here.
+std::optional<LOGFONTW> messageFontDescription(unsigned dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (dpiFunctions().systemParametersInfoForDpi) {
+        if (!dpiFunctions().systemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics,
+                                                       &metrics, 0, dpi)) {
+            return std::nullopt;
+        }
+    } else {
+        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+            return std::nullopt;
+        }
+        metrics.lfMessageFont.lfHeight = MulDiv(
+            metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), static_cast<int>(ofSystem()));
+    }
+    return metrics.lfMessageFont;
+}
+
 } // namespace
 
-unsigned systemDpi() {
+unsigned ofSystem() {
     if (dpiFunctions().getDpiForSystem) {
         return dpiFunctions().getDpiForSystem();
     }
@@ -47,13 +68,13 @@ unsigned systemDpi() {
     return dpi > 0 ? static_cast<unsigned>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
-unsigned windowDpi(HWND window) {
+unsigned ofWindow(HWND window) {
     if (dpiFunctions().getDpiForWindow) {
         if (const UINT dpi = dpiFunctions().getDpiForWindow(window)) {
             return dpi;
         }
     }
-    return systemDpi();
+    return ofSystem();
 }
 
 // Before AdjustWindowRectExForDpi the frame is drawn at the system DPI.
@@ -67,24 +88,20 @@ SIZE frameSize(SIZE client, DWORD style, DWORD exStyle, unsigned dpi) {
     return {rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// Before SystemParametersInfoForDpi the metrics come at the system DPI and
-// are scaled here.
-HFONT createMessageFont(unsigned dpi) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (dpiFunctions().systemParametersInfoForDpi) {
-        if (!dpiFunctions().systemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics,
-                                                       &metrics, 0, dpi)) {
-            return nullptr;
-        }
-    } else {
-        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-            return nullptr;
-        }
-        metrics.lfMessageFont.lfHeight = MulDiv(
-            metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), static_cast<int>(systemDpi()));
-    }
-    return CreateFontIndirectW(&metrics.lfMessageFont);
+HFONT messageFont(unsigned dpi) {
+    const std::optional<LOGFONTW> font = messageFontDescription(dpi);
+    return font ? CreateFontIndirectW(&*font) : nullptr;
 }
 
-} // namespace win32
+HFONT messageFont(unsigned dpi, LONG weight, bool italic, int percent) {
+    std::optional<LOGFONTW> font = messageFontDescription(dpi);
+    if (!font) {
+        return nullptr;
+    }
+    font->lfHeight = MulDiv(font->lfHeight, percent, 100);
+    font->lfWeight = weight;
+    font->lfItalic = italic ? TRUE : FALSE;
+    return CreateFontIndirectW(&*font);
+}
+
+} // namespace win32::dpi
