@@ -53,6 +53,33 @@ struct FileWatch::FolderChanges {
         }
     }
 
+    // What the request that is done told, into changes; then asked again.
+    // False when it can be asked no more.
+    bool take(bool fileWatched, Changes& changes) {
+        DWORD bytes = 0;
+        const bool done = GetOverlappedResult(folder, &request, &bytes, FALSE);
+        asked = false;
+        if (!done || bytes == 0) {
+            // More than was kept (ERROR_NOTIFY_ENUM_DIR), or another error:
+            // all of it is looked at again.
+            changes.folder = true;
+        }
+        for (DWORD at = 0; done && at < bytes;) {
+            const auto* record =
+                reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(records.data() + at);
+            if (record->Action == FILE_ACTION_MODIFIED && fileWatched) {
+                changes.file = true;
+            } else {
+                changes.folder = true;
+            }
+            if (record->NextEntryOffset == 0) {
+                break;
+            }
+            at += record->NextEntryOffset;
+        }
+        return ask();
+    }
+
     // The call clears the event; it is set again once there are changes.
     bool ask() {
         request = {};
@@ -97,36 +124,23 @@ bool FileWatch::watchesFolder() const {
 }
 
 // Asked again before the file is read, so that what is written meanwhile
-// signals it again. A folder that can be asked no more (removed) is watched
-// no more.
+// signals it again; the rest of the burst, told to the request asked again
+// while the wake-up waits for it, is taken too. A folder that can be asked no
+// more (removed) is watched no more.
 FileWatch::Changes FileWatch::take() {
     if (!folder_ || !HasOverlappedIoCompleted(&folder_->request)) {
         return {};
     }
-    Sleep(BurstWaitMs);
     Changes changes;
-    DWORD bytes = 0;
-    const bool done = GetOverlappedResult(folder_->folder, &folder_->request, &bytes, FALSE);
-    folder_->asked = false;
-    if (!done || bytes == 0) {
-        // More than was kept (ERROR_NOTIFY_ENUM_DIR), or another error: all
-        // of it is looked at again.
-        changes.folder = true;
-    }
-    for (DWORD at = 0; done && at < bytes;) {
-        const auto* record =
-            reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(folder_->records.data() + at);
-        if (record->Action == FILE_ACTION_MODIFIED && fileWd_ >= 0) {
-            changes.file = true;
-        } else {
-            changes.folder = true;
+    const bool fileWatched = fileWd_ >= 0;
+    bool asked = folder_->take(fileWatched, changes);
+    if (asked) {
+        Sleep(BurstWaitMs);
+        if (HasOverlappedIoCompleted(&folder_->request)) {
+            asked = folder_->take(fileWatched, changes);
         }
-        if (record->NextEntryOffset == 0) {
-            break;
-        }
-        at += record->NextEntryOffset;
     }
-    if (!folder_->ask()) {
+    if (!asked) {
         folder_.reset();
         fd_ = nullptr;
     }

@@ -174,7 +174,7 @@ PanelWindow::PanelWindow(HINSTANCE instance, std::string_view tracePath)
                                 "CreateWindowExW");
     }
     for (std::size_t index = 0; index < Lines; ++index) {
-        lines_[index].sink = widen(sinkText(-1));
+        lines_[index].sink = widen(panel::sinkText(-1));
     }
     setDpi(dpi::ofWindow(hwnd_));
     showStatus();
@@ -276,20 +276,18 @@ LRESULT CALLBACK PanelWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam,
 LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
-        // What is invalid, taken before BeginPaint validates it: a tick's
-        // lamps and rows lie far apart, and the box round them is most of
-        // the window.
+        // What is invalid, taken before BeginPaint validates it: off the
+        // screen too, only that is filled and drawn, not the box round it.
         HRGN invalid = CreateRectRgn(0, 0, 0, 0);
-        const bool regionKnown = invalid && GetUpdateRgn(hwnd_, invalid, FALSE) != ERROR;
+        const bool known = invalid && GetUpdateRgn(hwnd_, invalid, FALSE) != ERROR;
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd_, &ps);
         RECT client{};
         GetClientRect(hwnd_, &client);
         if (HDC memory = buffer_.fit(dc, {client.right, client.bottom})) {
-            SelectClipRgn(memory, regionKnown ? invalid : nullptr);
-            IntersectClipRect(memory, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right,
-                              ps.rcPaint.bottom);
-            paint(memory);
+            SelectClipRgn(memory, known ? invalid : nullptr);
+            takeInvalid(known ? invalid : nullptr, ps.rcPaint);
+            paint(memory, ps.rcPaint);
             SelectClipRgn(memory, nullptr);
             BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
                    ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top,
@@ -323,6 +321,7 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_SYSCOLORCHANGE:
         drawLamps(); // on the window's colour
+        rowTexts_.clear();
         InvalidateRect(hwnd_, nullptr, FALSE);
         return 0;
     case WM_DESTROY:
@@ -359,6 +358,7 @@ void PanelWindow::setDpi(unsigned dpi) {
     noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, 85));
     measure();
     drawLamps();
+    rowTexts_.clear();
     layOut();
 }
 
@@ -375,12 +375,13 @@ void PanelWindow::measure() {
     m.lamp = scaled(LampSize);
     m.titleWidth = std::max(textWidth(dc, boldFont_.get(), L"Port 0") + scaled(12),
                             textWidth(dc, boldFont_.get(), L"Port 7"));
-    m.cellWidth = std::max(m.lamp, textWidth(dc, noSinkFont_.get(), widen(sinkText(-1))));
+    m.cellWidth = std::max(m.lamp, textWidth(dc, noSinkFont_.get(), widen(panel::sinkText(-1))));
     for (std::size_t index = 0; index < Lines; ++index) {
         m.cellWidth = std::max(m.cellWidth, textWidth(dc, boldFont_.get(), lineName(index)));
     }
     for (int level = 0; level <= trace::MaxSinkLevel; ++level) {
-        m.cellWidth = std::max(m.cellWidth, textWidth(dc, sinkFont_.get(), widen(sinkText(level))));
+        m.cellWidth =
+            std::max(m.cellWidth, textWidth(dc, sinkFont_.get(), widen(panel::sinkText(level))));
     }
     m.nameHeight = textHeight(dc, boldFont_.get());
     m.sinkHeight = std::max(textHeight(dc, sinkFont_.get()), textHeight(dc, noSinkFont_.get()));
@@ -511,43 +512,53 @@ RECT PanelWindow::progressRect() const {
 
 // Only the lines that changed are looked at: a tick touches six lines and the
 // status, not the 64 lines of the device.
+// A card's lamps that changed are redrawn at once, as one strip: each
+// rectangle asked for is a round trip to the window system.
 void PanelWindow::showLines(const DeviceModel::LineSet& changed) {
     bool moved = false;
+    std::array<RECT, DeviceModel::Ports> lamps{};
     for (std::size_t index = 0; index < Lines; ++index) {
         if (!changed.test(index)) {
             continue;
         }
+        const int port = static_cast<int>(index) / DeviceModel::BitsPerPort;
         const DeviceModel::OutputLine& shown =
-            model_.line(static_cast<int>(index) / DeviceModel::BitsPerPort,
-                        static_cast<int>(index) % DeviceModel::BitsPerPort);
+            model_.line(port, static_cast<int>(index) % DeviceModel::BitsPerPort);
         moved = moved || shown.touched != lines_[index].touched;
-        showLine(index, shown);
+        if (showLine(index, shown)) {
+            const RECT lamp = lampRect(index);
+            RECT& strip = lamps[static_cast<std::size_t>(port)];
+            UnionRect(&strip, &strip, &lamp);
+        }
     }
     if (moved) {
         layOut();
+        return;
+    }
+    for (const RECT& strip : lamps) {
+        if (!IsRectEmpty(&strip)) {
+            InvalidateRect(hwnd_, &strip, FALSE);
+        }
     }
 }
 
-void PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& shown) {
+// Whether its lamp is to be redrawn.
+bool PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& shown) {
     Line& line = lines_[index];
     const ShownLine::Change changed = line.show(shown);
     if (!changed.any()) {
-        return;
+        return false;
     }
     if (changed.sink) {
-        line.sink = widen(sinkText(line.level));
+        line.sink = widen(panel::sinkText(line.level));
     }
-    if (!changed.shown && line.touched) {
-        if (changed.lit) {
-            const RECT lamp = lampRect(index);
-            InvalidateRect(hwnd_, &lamp, FALSE);
-        }
-        if (changed.sink) {
-            const RECT sink = sinkRect(index);
-            InvalidateRect(hwnd_, &sink, FALSE);
-        }
+    const bool inPlace = !changed.shown && line.touched;
+    if (inPlace && changed.sink) {
+        const RECT sink = sinkRect(index);
+        InvalidateRect(hwnd_, &sink, FALSE);
     }
     tellScreenReader(index, changed.shown || changed.lit, changed.sink);
+    return inPlace && changed.lit;
 }
 
 void PanelWindow::tellScreenReader(std::size_t index, bool stateChanged, bool sinkChanged) {
@@ -560,7 +571,9 @@ void PanelWindow::tellScreenReader(std::size_t index, bool stateChanged, bool si
     }
 }
 
+// The rows that changed are redrawn at once: a call changes two side by side.
 void PanelWindow::showStatus() {
+    rowsChanged_ = {};
     const int state = static_cast<int>(model_.state());
     if (state != shownState_) {
         shownState_ = state;
@@ -593,6 +606,9 @@ void PanelWindow::showStatus() {
         rows_[TraceRow].clear();
     }
     setRow(TraceRow, traceText());
+    if (!IsRectEmpty(&rowsChanged_)) {
+        InvalidateRect(hwnd_, &rowsChanged_, FALSE);
+    }
 }
 
 void PanelWindow::setRow(int row, std::wstring text) {
@@ -600,7 +616,7 @@ void PanelWindow::setRow(int row, std::wstring text) {
     if (text != shown) {
         shown = std::move(text);
         const RECT rect = rowRect(row);
-        InvalidateRect(hwnd_, &rect, FALSE);
+        UnionRect(&rowsChanged_, &rowsChanged_, &rect);
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT,
                        static_cast<LONG>(Lines) + row + 1);
     }
@@ -650,30 +666,52 @@ std::wstring PanelWindow::whyNotFollowing() const {
     return {};
 }
 
-// Into the DC's clip region alone: what lies outside it is drawn already, and
-// a text not drawn is the most saved.
-void PanelWindow::paint(HDC dc) const {
-    RECT area{};
-    GetClipBox(dc, &area);
+// The rectangles of the paint's region, so that what meets none of them is
+// passed over at the cost of a comparison, not of a call to the system.
+void PanelWindow::takeInvalid(HRGN region, const RECT& area) {
+    invalid_.clear();
+    const DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
+    regionData_.resize(size);
+    if (size != 0 &&
+        GetRegionData(region, size, reinterpret_cast<RGNDATA*>(regionData_.data())) == size) {
+        const auto* data = reinterpret_cast<const RGNDATA*>(regionData_.data());
+        const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
+        invalid_.assign(rects, rects + data->rdh.nCount);
+    } else {
+        invalid_.push_back(area);
+    }
+}
+
+bool PanelWindow::isInvalid(const RECT& rect) const {
+    return std::any_of(invalid_.begin(), invalid_.end(), [&rect](const RECT& invalid) {
+        return rect.left < invalid.right && invalid.left < rect.right &&
+               rect.top < invalid.bottom && invalid.top < rect.bottom;
+    });
+}
+
+// Into the DC's clip, the region that is invalid: a tick's lamps and rows lie
+// far apart, and the box round them is most of the window, its fills and
+// texts the most costly to draw.
+void PanelWindow::paint(HDC dc, const RECT& area) const {
     fill(dc, area, GetSysColor(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
     bool anyCard = false;
     for (int port = 0; port < DeviceModel::Ports; ++port) {
         const RECT card = cardRect(port);
         anyCard = anyCard || card.bottom != 0;
-        if (card.bottom != 0 && RectVisible(dc, &card)) {
+        if (card.bottom != 0 && isInvalid(card)) {
             paintCard(dc, port);
         }
     }
     RECT text{metrics_.margin, metrics_.margin, client_.cx - metrics_.margin,
               metrics_.margin + metrics_.textHeight};
-    if (!anyCard && RectVisible(dc, &text)) {
+    if (!anyCard && isInvalid(text)) {
         SelectObject(dc, font_.get());
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         DrawTextW(dc, NoLines, -1, &text, TextFlags);
     }
     RECT rule{metrics_.margin, rulesTop_, client_.cx - metrics_.margin, rulesTop_ + 2};
-    if (RectVisible(dc, &rule)) {
+    if (isInvalid(rule)) {
         DrawEdge(dc, &rule, EDGE_ETCHED, BF_TOP);
     }
     paintStatus(dc);
@@ -685,7 +723,7 @@ void PanelWindow::paintCard(HDC dc, int port) const {
     FrameRect(dc, &card, GetSysColorBrush(COLOR_BTNSHADOW));
     RECT title{card.left + 1 + scaled(CardPadding), card.top,
                card.left + 1 + scaled(CardPadding) + metrics_.titleWidth, card.bottom};
-    if (RectVisible(dc, &title)) {
+    if (isInvalid(title)) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SelectObject(dc, boldFont_.get());
         const std::wstring name = format(L"Port %d", port);
@@ -699,20 +737,20 @@ void PanelWindow::paintCard(HDC dc, int port) const {
         }
         const RECT cell = cellRect(index);
         const RECT lamp = lampRect(index);
-        if (RectVisible(dc, &lamp)) {
+        if (isInvalid(lamp)) {
             BitBlt(dc, lamp.left, lamp.top, metrics_.lamp, metrics_.lamp, lamps_.dc(),
                    line.lit ? metrics_.lamp : 0, 0, SRCCOPY);
         }
         RECT nameRect{cell.left, lamp.bottom + scaled(TextGap), cell.right,
                       lamp.bottom + scaled(TextGap) + metrics_.nameHeight};
-        if (RectVisible(dc, &nameRect)) {
+        if (isInvalid(nameRect)) {
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
             SelectObject(dc, boldFont_.get());
             const std::wstring lineText = lineName(index);
             DrawTextW(dc, lineText.c_str(), -1, &nameRect, TextFlags | DT_CENTER);
         }
         RECT sink = sinkRect(index);
-        if (RectVisible(dc, &sink)) {
+        if (isInvalid(sink)) {
             SelectObject(dc, line.level < 0 ? noSinkFont_.get() : sinkFont_.get());
             SetTextColor(dc, line.level < 0 ? NoSinkColour : GetSysColor(COLOR_WINDOWTEXT));
             DrawTextW(dc, line.sink.c_str(), -1, &sink, TextFlags | DT_CENTER);
@@ -757,10 +795,10 @@ void PanelWindow::paintStatus(HDC dc) const {
         const RECT value = rowRect(row);
         RECT label{metrics_.margin, value.top, value.left, value.bottom};
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        if (RectVisible(dc, &label)) {
+        if (isInvalid(label)) {
             DrawTextW(dc, RowLabels[static_cast<std::size_t>(row)], -1, &label, TextFlags);
         }
-        if (!RectVisible(dc, &value)) {
+        if (!isInvalid(value)) {
             continue;
         }
         RECT text = value;
@@ -781,8 +819,9 @@ void PanelWindow::paintStatus(HDC dc) const {
             DrawTextW(dc, progress_.c_str(), -1, &bar, TextFlags | DT_CENTER);
             text.left = bar.right + scaled(ProgressSpacing);
         }
-        DrawTextW(dc, rows_[static_cast<std::size_t>(row)].c_str(), -1, &text,
-                  TextFlags | (row == TraceRow ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS));
+        rowTexts_.paint(dc, text, rows_[static_cast<std::size_t>(row)], font_.get(),
+                        GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE),
+                        TextFlags | (row == TraceRow ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS));
     }
 }
 

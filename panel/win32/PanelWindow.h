@@ -4,16 +4,19 @@
 #include "panel/ShownLine.h"
 #include "panel/TraceFollower.h"
 #include "panel/win32/OffscreenBitmap.h"
+#include "panel/win32/TextImages.h"
 
 #include <windows.h>
 
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace panel {
 
@@ -103,7 +106,7 @@ private:
     void layOut();
     void fitWindow();
     void showLines(const DeviceModel::LineSet& changed);
-    void showLine(std::size_t index, const DeviceModel::OutputLine& shown);
+    bool showLine(std::size_t index, const DeviceModel::OutputLine& shown);
     void showStatus();
     void setRow(int row, std::wstring text);
     std::wstring traceText() const;
@@ -121,7 +124,9 @@ private:
     RECT progressRect() const;
     RECT onScreen(RECT rect) const;
 
-    void paint(HDC dc) const;
+    void takeInvalid(HRGN region, const RECT& area);
+    bool isInvalid(const RECT& rect) const;
+    void paint(HDC dc, const RECT& area) const;
     void paintCard(HDC dc, int port) const;
     void drawLamps();
     void drawLamp(HDC dc, const RECT& lamp, bool lit) const;
@@ -133,8 +138,9 @@ private:
     Font boldFont_;
     Font sinkFont_;
     Font noSinkFont_;
-    OffscreenBitmap buffer_; // what the window shows
-    OffscreenBitmap lamps_;  // a dark lamp and a lit one, side by side
+    OffscreenBitmap buffer_;      // what the window shows
+    OffscreenBitmap lamps_;       // a dark lamp and a lit one, side by side
+    mutable TextImages rowTexts_; // the rows' texts, as drawn
     Metrics metrics_;
     DeviceModel model_;
     TraceFollower follower_;
@@ -144,8 +150,11 @@ private:
     int rulesTop_ = 0;
     SIZE client_{};
     std::array<std::wstring, Rows> rows_;
-    std::wstring progress_; // empty while the trace is not caught up with
-    int progressDone_ = 0;  // of ProgressSteps
+    RECT rowsChanged_{};                // while showStatus() runs
+    std::vector<RECT> invalid_;         // while WM_PAINT runs
+    std::vector<std::byte> regionData_; // kept, so that a paint allocates nothing
+    std::wstring progress_;             // empty while the trace is not caught up with
+    int progressDone_ = 0;              // of ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
     std::exception_ptr failure_;

@@ -5,6 +5,7 @@
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
 
+#include <algorithm>
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -87,7 +88,12 @@ std::optional<POINT> place(const std::wstring& text) {
 // through a handle the writer keeps open. So while the trace is being written
 // to (it grew within ActiveMs), its size is also asked every LookMs (the
 // handle's size is told at once); a still trace costs nothing.
+// Where the system tells of every growth before a look finds it (wine does),
+// the looks space out, twice as far each time up to LongestLookMs, so that
+// they cost nothing there; a look that finds what was not told brings them
+// back to LookMs.
 constexpr DWORD LookMs = 100;
+constexpr DWORD LongestLookMs = 1600;
 constexpr ULONGLONG ActiveMs = 2000;
 
 // Shown without taking the focus from the program beside it. On Windows
@@ -130,6 +136,8 @@ int run(panel::PanelWindow& panel) {
     bool more = panel.look();
     std::int64_t read = panel.bytesRead();
     ULONGLONG grown = GetTickCount64();
+    DWORD lookMs = LookMs;
+    ULONGLONG looked = grown;
     for (;;) {
         if (panel.bytesRead() != read) {
             read = panel.bytesRead();
@@ -148,14 +156,25 @@ int run(panel::PanelWindow& panel) {
         }
         HANDLE watch = panel.watchHandle();
         const DWORD handles = watch ? 1 : 0;
-        const bool active = GetTickCount64() - grown < ActiveMs;
-        const DWORD wait = more ? 0 : (active ? LookMs : INFINITE);
+        // The next look is due lookMs after the last, whatever woke the loop
+        // meanwhile.
+        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG due = looked + lookMs;
+        const DWORD wait = more                      ? 0
+                           : now - grown >= ActiveMs ? INFINITE
+                           : due > now               ? static_cast<DWORD>(due - now)
+                                                     : 0;
         const DWORD woken =
             MsgWaitForMultipleObjectsEx(handles, &watch, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 && handles == 1) {
             more = panel.wake();
+        } else if (woken == WAIT_TIMEOUT && more) {
+            more = panel.readOn();
         } else if (woken == WAIT_TIMEOUT) {
-            more = more || panel.hasChangedSize() ? panel.readOn() : false;
+            looked = GetTickCount64();
+            const bool untold = panel.hasChangedSize();
+            lookMs = untold ? LookMs : std::min(2 * lookMs, LongestLookMs);
+            more = untold && panel.readOn();
         } else if (woken == WAIT_OBJECT_0 + handles) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
