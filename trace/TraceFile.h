@@ -41,7 +41,8 @@ private:
     Lock lock();
     Lock tryLock();
     void unlock();
-    // One write(2) of the bytes: how many went, or -1 with errno set.
+    // One write of the bytes: how many went, also when it failed part way, or -1
+    // with errno set.
     long long writeOnce(const char* data, std::size_t size);
     // Takes the last bytes written back out of the file, if it can.
     bool takeBack(long long written);

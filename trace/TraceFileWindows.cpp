@@ -1,8 +1,10 @@
 #include "trace/TraceFile.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <io.h>
@@ -80,8 +82,44 @@ void TraceFile::unlock() {
     UnlockFileEx(handleOf(fd_), 0, 1, 0, &at);
 }
 
+namespace {
+
+// What the C runtime says of WriteFile's errors, for the report.
+constexpr std::array<std::pair<DWORD, int>, 6> ErrnoOf{{
+    {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC},
+    {ERROR_ACCESS_DENIED, EACCES},
+    {ERROR_INVALID_HANDLE, EBADF},
+    {ERROR_BROKEN_PIPE, EPIPE},
+    {ERROR_NO_DATA, EPIPE},
+}};
+
+int errnoOf(DWORD error) {
+    for (const auto& [known, number] : ErrnoOf) {
+        if (known == error) {
+            return number;
+        }
+    }
+    return EIO;
+}
+
+} // namespace
+
+// The seek to the end and the write that the C runtime's _write makes, but
+// with the count of what went even when the write fails part way: wine's
+// msvcrt gives -1 for a write that only part went, and the part would stay
+// for the next line to run into.
 long long TraceFile::writeOnce(const char* data, std::size_t size) {
-    return _write(fd_, data, static_cast<unsigned>(size));
+    if (_lseeki64(fd_, 0, SEEK_END) < 0) {
+        return -1;
+    }
+    DWORD written = 0;
+    if (!WriteFile(handleOf(fd_), data, static_cast<DWORD>(size), &written, nullptr) &&
+        written == 0) {
+        errno = errnoOf(GetLastError());
+        return -1;
+    }
+    return written;
 }
 
 // Only a file that still ends with the part just written.
