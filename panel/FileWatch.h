@@ -74,7 +74,7 @@ private:
 #endif
     WatchHandle fd_ = NoWatch;
     // The watches; on Windows the file's is 0 while it is watched through
-    // its folder's notification, and the folder's is fd_ alone.
+    // its folder's changes, and the folder's is folder_ alone.
     int fileWd_ = -1;
     int folderWd_ = -1;
 };

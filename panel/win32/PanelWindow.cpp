@@ -320,9 +320,7 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         setDpi(dpi_); // the message font may have changed
         return 0;
     case WM_SYSCOLORCHANGE:
-        drawLamps(); // on the window's colour
-        rowTexts_.clear();
-        InvalidateRect(hwnd_, nullptr, FALSE);
+        setDpi(dpi_); // the lamps and the rows' texts are drawn on its colours
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -573,26 +571,29 @@ void PanelWindow::tellScreenReader(std::size_t index, bool stateChanged, bool si
 
 // The rows that changed are redrawn at once: a call changes two side by side.
 void PanelWindow::showStatus() {
-    rowsChanged_ = {};
+    RECT changed{};
     const int state = static_cast<int>(model_.state());
     if (state != shownState_) {
         shownState_ = state;
         rows_[DeviceRow].clear(); // the badge's colour changes with it
-        setRow(DeviceRow, StateNames[static_cast<std::size_t>(state)]);
+        setRow(DeviceRow, StateNames[static_cast<std::size_t>(state)], changed);
     }
     if (const auto& call = model_.lastCall()) {
         trace::TraceCall shown = *call;
         shown.tNs = 0;
-        setRow(LastCallRow, widen(shown.describe()));
+        setRow(LastCallRow, widen(shown.describe()), changed);
     } else {
-        setRow(LastCallRow, NoValue);
+        setRow(LastCallRow, NoValue, changed);
     }
     setRow(PeriodRow,
-           model_.togglePeriodNs() ? widen(periodText(*model_.togglePeriodNs())) : NoValue);
-    setRow(BadLinesRow, model_.badLines() == 0 ? std::wstring(L"0")
-                                               : format(L"%d, the last: ", model_.badLines()) +
-                                                     widen(model_.lastBadLine()));
-    setRow(NotTracedRow, format(L"%lld", static_cast<long long>(model_.notTraced())));
+           model_.togglePeriodNs() ? widen(periodText(*model_.togglePeriodNs())) : NoValue,
+           changed);
+    setRow(BadLinesRow,
+           model_.badLines() == 0
+               ? std::wstring(L"0")
+               : format(L"%d, the last: ", model_.badLines()) + widen(model_.lastBadLine()),
+           changed);
+    setRow(NotTracedRow, format(L"%lld", static_cast<long long>(model_.notTraced())), changed);
     std::wstring progress;
     int done = 0;
     if (follower_.isCatchingUp()) {
@@ -605,18 +606,18 @@ void PanelWindow::showStatus() {
         progressDone_ = done;
         rows_[TraceRow].clear();
     }
-    setRow(TraceRow, traceText());
-    if (!IsRectEmpty(&rowsChanged_)) {
-        InvalidateRect(hwnd_, &rowsChanged_, FALSE);
+    setRow(TraceRow, traceText(), changed);
+    if (!IsRectEmpty(&changed)) {
+        InvalidateRect(hwnd_, &changed, FALSE);
     }
 }
 
-void PanelWindow::setRow(int row, std::wstring text) {
+void PanelWindow::setRow(int row, std::wstring text, RECT& changed) {
     std::wstring& shown = rows_[static_cast<std::size_t>(row)];
     if (text != shown) {
         shown = std::move(text);
         const RECT rect = rowRect(row);
-        UnionRect(&rowsChanged_, &rowsChanged_, &rect);
+        UnionRect(&changed, &changed, &rect);
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT,
                        static_cast<LONG>(Lines) + row + 1);
     }

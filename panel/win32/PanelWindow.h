@@ -108,7 +108,8 @@ private:
     void showLines(const DeviceModel::LineSet& changed);
     bool showLine(std::size_t index, const DeviceModel::OutputLine& shown);
     void showStatus();
-    void setRow(int row, std::wstring text);
+    // Adds its rectangle to changed when the text is another.
+    void setRow(int row, std::wstring text, RECT& changed);
     std::wstring traceText() const;
     std::wstring whyNotFollowing() const;
     void tellScreenReader(std::size_t index, bool shownChanged, bool sinkChanged);
@@ -150,7 +151,6 @@ private:
     int rulesTop_ = 0;
     SIZE client_{};
     std::array<std::wstring, Rows> rows_;
-    RECT rowsChanged_{};                // while showStatus() runs
     std::vector<RECT> invalid_;         // while WM_PAINT runs
     std::vector<std::byte> regionData_; // kept, so that a paint allocates nothing
     std::wstring progress_;             // empty while the trace is not caught up with

@@ -4,6 +4,7 @@
 // whole, once, in order.
 
 #include "panel/TraceFollower.h"
+#include "support/LoaderProbe.h"
 #include "support/SimTrace.h"
 #include "trace/TraceLine.h"
 
@@ -54,24 +55,14 @@ public:
     std::vector<std::int64_t> readEnds;
 };
 
-// panel_fast_writer, which lies beside this test program.
-fs::path writerProgram() {
-#ifdef _WIN32
-    std::array<wchar_t, MAX_PATH> self{};
-    GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    return fs::path(self.data()).parent_path() / "panel_fast_writer.exe";
-#else
-    return fs::read_symlink("/proc/self/exe").parent_path() / "panel_fast_writer";
-#endif
-}
-
 // The writer, running; its exit status once ended.
 class Writer {
 public:
     explicit Writer(int calls) {
         const std::string count = std::to_string(calls);
 #ifdef _WIN32
-        std::wstring line = L"\"" + writerProgram().wstring() + L"\" " + fs::path(count).wstring();
+        std::wstring line = L"\"" + testsupport::besideThisProgram("panel_fast_writer").wstring() +
+                            L"\" " + fs::path(count).wstring();
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
@@ -79,7 +70,7 @@ public:
             throw std::runtime_error("cannot start the writer");
         }
 #else
-        const std::string program = writerProgram().string();
+        const std::string program = testsupport::besideThisProgram("panel_fast_writer").string();
         std::array<char*, 3> argv{const_cast<char*>(program.c_str()),
                                   const_cast<char*>(count.c_str()), nullptr};
         if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {

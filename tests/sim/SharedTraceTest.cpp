@@ -3,12 +3,12 @@
 // appended write is a seek to the end and a write, which another program's
 // write can come between.
 
+#include "support/LoaderProbe.h"
 #include "support/SimTrace.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -31,17 +31,6 @@ using testsupport::TraceCall;
 namespace fs = std::filesystem;
 
 namespace {
-
-// sim_caller, which lies beside this test program.
-fs::path callerProgram() {
-#if defined(_WIN32)
-    std::array<wchar_t, MAX_PATH> self{};
-    GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
-    return fs::path(self.data()).parent_path() / "sim_caller.exe";
-#else
-    return fs::read_symlink("/proc/self/exe").parent_path() / "sim_caller";
-#endif
-}
 
 // Runs the programs, each with its arguments, at once; their exit statuses.
 std::vector<int> runAll(const std::vector<std::vector<std::string>>& commands) {
@@ -99,7 +88,7 @@ TEST(SharedTraceTest, TwoProgramsWritingAtOnceLeaveEveryLineWhole) {
     const fs::path ready = trace.path().string() + ".ready";
     fs::create_directories(ready);
     const std::string calls = std::to_string(Calls);
-    const std::string caller = callerProgram().string();
+    const std::string caller = testsupport::besideThisProgram("sim_caller").string();
     const std::vector<int> statuses = runAll(
         {{caller, calls, ready.string(), "first"}, {caller, calls, ready.string(), "second"}});
     fs::remove_all(ready);

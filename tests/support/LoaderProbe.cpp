@@ -116,6 +116,18 @@ void* loadedSymbol(const char* fileName, const char* name) {
     return address;
 }
 
+std::filesystem::path programFolder() {
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path();
+}
+
 #endif
+
+std::filesystem::path besideThisProgram(const std::string& name) {
+#if defined(_WIN32)
+    return programFolder() / (name + ".exe");
+#else
+    return programFolder() / name;
+#endif
+}
 
 } // namespace testsupport

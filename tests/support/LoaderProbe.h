@@ -13,9 +13,12 @@ int loadedCopies(const char* fileName);
 std::string loadedPath(const char* fileName);
 // An exported symbol of an already loaded library, or null.
 void* loadedSymbol(const char* fileName, const char* name);
-#if defined(_WIN32)
 // The folder of the running program.
 std::filesystem::path programFolder();
+// A program built to lie beside the running one: its name, with ".exe" on
+// Windows, in the same folder.
+std::filesystem::path besideThisProgram(const std::string& name);
+#if defined(_WIN32)
 // The system's own words for an error code, without the closing full stop.
 std::string systemMessage(unsigned long code);
 // Loads a library by the standard search of LoadLibrary, current directory
