@@ -123,22 +123,23 @@ bool FileWatch::watchesFolder() const {
     return fd_ != nullptr;
 }
 
-// Asked again before the file is read, so that what is written meanwhile
-// signals it again; the rest of the burst, told to the request asked again
-// while the wake-up waits for it, is taken too. A folder that can be asked no
-// more (removed) is watched no more.
+// The rest of the burst is waited for first: the system keeps what changes
+// meanwhile for the next request, which it then completes at once, and that
+// is taken too. A request completed while the thread sleeps would instead be
+// told to it by a signal under wine, which costs about as much as the tick's
+// read. Asked again before the file is read, so that what is written after
+// signals it again. A folder that can be asked no more (removed) is watched no
+// more.
 FileWatch::Changes FileWatch::take() {
     if (!folder_ || !HasOverlappedIoCompleted(&folder_->request)) {
         return {};
     }
     Changes changes;
     const bool fileWatched = fileWd_ >= 0;
+    Sleep(BurstWaitMs);
     bool asked = folder_->take(fileWatched, changes);
-    if (asked) {
-        Sleep(BurstWaitMs);
-        if (HasOverlappedIoCompleted(&folder_->request)) {
-            asked = folder_->take(fileWatched, changes);
-        }
+    if (asked && HasOverlappedIoCompleted(&folder_->request)) {
+        asked = folder_->take(fileWatched, changes);
     }
     if (!asked) {
         folder_.reset();
