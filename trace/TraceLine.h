@@ -31,6 +31,8 @@ struct TraceCall {
 // could not be written: how many were lost.
 struct LostLines {
     std::int64_t count = 0;
+
+    bool operator==(const LostLines&) const = default;
 };
 
 // One line of the trace (without its newline): a call, lost lines, or neither
