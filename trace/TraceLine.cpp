@@ -84,7 +84,7 @@ void readLine(std::string_view line, TraceLine& read) {
     }
     if (!fields->hasCall()) {
         if (within(*fields, Key::LostLines, 0, Most) && within(*fields, Key::TNs, 0, Most)) {
-            read.emplace<LostLines>(*(*fields)[Key::LostLines]);
+            read.emplace<LostLines>(LostLines{*(*fields)[Key::LostLines]});
         }
         return;
     }
