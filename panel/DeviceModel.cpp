@@ -20,11 +20,10 @@ bool is(int result, trace::Result expected) {
 
 } // namespace
 
-void DeviceModel::feed(std::string_view line) {
-    const trace::TraceLine parsed = trace::readLine(line);
-    if (const auto* call = std::get_if<TraceCall>(&parsed)) {
+void DeviceModel::feed(std::string_view line, const trace::TraceLine& read) {
+    if (const auto* call = std::get_if<TraceCall>(&read)) {
         apply(*call);
-    } else if (const auto* lost = std::get_if<trace::LostLines>(&parsed)) {
+    } else if (const auto* lost = std::get_if<trace::LostLines>(&read)) {
         notTraced_ = lost->count > std::numeric_limits<std::int64_t>::max() - notTraced_
                          ? std::numeric_limits<std::int64_t>::max()
                          : notTraced_ + lost->count;

@@ -38,7 +38,9 @@ public:
     };
 
     // One trace line without its newline.
-    void feed(std::string_view line);
+    void feed(std::string_view line) { feed(line, trace::readLine(line)); }
+    // The same, read already (as TraceFollower's TraceReader is told it).
+    void feed(std::string_view line, const trace::TraceLine& read);
     // Forgets everything, for a trace that starts again.
     void reset() { *this = DeviceModel(); }
 

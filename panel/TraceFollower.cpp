@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 namespace panel {
@@ -9,10 +10,10 @@ namespace panel {
 namespace {
 
 // What is read and handed on before the event loop runs again: a long trace
-// costs this much memory at a time (twice: the next is read meanwhile), and
-// the window may be drawn between slices. A slice is one read: each is handed
-// to the thread that reads ahead, which is worth its wake-up only for a read
-// that takes longer.
+// costs this much memory at a time (and as much again for each chunk read
+// meanwhile, below), and the window may be drawn between slices. A slice is
+// one read: each is handed to the threads that read ahead, which are worth
+// their wake-up only for a read that takes longer.
 constexpr std::int64_t SliceBytes = std::int64_t{1024} * 1024;
 constexpr std::int64_t ReadChunk = SliceBytes;
 // Far beyond any trace line; a longer one is cut here, so that a file of
@@ -24,23 +25,31 @@ constexpr std::size_t FirstLineKept = 256;
 // place, even one that begins as this one did: more than a line, times and all.
 constexpr std::size_t LastReadKept = 256;
 
-// A chunk of the file at the offset, into the buffer (ReadChunk bytes), and
-// where its newlines are.
-std::int64_t readChunkAt(const FollowedFile& file, char* into, std::int64_t at,
-                         std::vector<std::uint32_t>& newlines) {
-    const std::int64_t got = file.readAt(into, static_cast<std::size_t>(ReadChunk), at);
-    const std::string_view chunk(into, got > 0 ? static_cast<std::size_t>(got) : 0);
-    newlines.clear();
-    for (std::size_t end = 0; (end = chunk.find('\n', end)) != std::string_view::npos; ++end) {
-        newlines.push_back(static_cast<std::uint32_t>(end));
-    }
-    return got;
-}
+// How far to read ahead, and on how many threads. A Reader is handed the lines
+// as they are: two chunks ahead, read on one thread, keep the copy and the
+// newlines off this one. A TraceReader's lines are read there too, which takes
+// longer than the copy: five chunks ahead, on four threads.
+struct ReadingAhead {
+    std::size_t chunks;
+    std::size_t threads;
+};
+constexpr ReadingAhead ReaderAhead{2, 1};
+constexpr ReadingAhead TraceReaderAhead{5, 4};
 
 } // namespace
 
 TraceFollower::TraceFollower(std::string_view path, Reader& reader)
-    : path_(FollowedFile::absolute(path)), reader_(reader) {
+    : TraceFollower(path, reader, &reader, nullptr) {}
+
+TraceFollower::TraceFollower(std::string_view path, TraceReader& reader)
+    : TraceFollower(path, reader, nullptr, &reader) {}
+
+TraceFollower::TraceFollower(std::string_view path, Listener& listener, Reader* reader,
+                             TraceReader* traceReader)
+    : path_(FollowedFile::absolute(path)), listener_(listener), reader_(reader),
+      traceReader_(traceReader),
+      ahead_((traceReader != nullptr ? TraceReaderAhead : ReaderAhead).chunks),
+      readAhead_((traceReader != nullptr ? TraceReaderAhead : ReaderAhead).threads) {
     lastRead_.reserve(2 * LastReadKept);
 }
 
@@ -131,8 +140,8 @@ bool TraceFollower::openFile() {
     // The watch follows the file it was set on, so a new file needs a new one.
     watch_.watchFile(path_);
     watchNearestFolder();
-    reader_.onRestart();
-    reader_.onFollowingChanged(true);
+    listener_.onRestart();
+    listener_.onFollowingChanged(true);
     return true;
 }
 
@@ -141,7 +150,7 @@ void TraceFollower::closeFile() {
     file_.close();
     size_ = offset_ = 0;
     watch_.clearFile();
-    reader_.onFollowingChanged(false);
+    listener_.onFollowingChanged(false);
 }
 
 std::int64_t TraceFollower::sizeOfFile() const {
@@ -168,7 +177,7 @@ void TraceFollower::restartFromTheTop() {
     lastRead_.clear();
     pending_.clear();
     skippingLongLine_ = false;
-    reader_.onRestart();
+    listener_.onRestart();
 }
 
 // One slice from where the last read ended, handed on a chunk at a time. True
@@ -189,19 +198,41 @@ bool TraceFollower::readSlice() {
         if (!atEnd) {
             readAheadFrom(offset_ + got); // a long trace: the next chunks are most likely there too
         }
-        const std::string_view chunk(chunk_.get(), static_cast<std::size_t>(got));
+        const std::string_view chunk(chunk_.bytes.get(), static_cast<std::size_t>(got));
         keep(chunk);
         offset_ += got;
         sliceRead += got;
         bytesRead_ += got;
         size_ = atEnd ? offset_ : std::max(size_, offset_);
-        splitLines(chunk);
-        reader_.onLines(lines_);
+        tellLines(chunk);
         if (atEnd) {
             return false;
         }
     }
     return true;
+}
+
+// The chunk at the offset into bytes (ReadChunk of them), where its newlines
+// are and, if asked, what its lines but the first read as.
+std::int64_t TraceFollower::Chunk::readAt(const FollowedFile& file, std::int64_t at,
+                                          bool readLines) {
+    if (!bytes) {
+        bytes = std::make_unique_for_overwrite<char[]>(ReadChunk);
+    }
+    const std::int64_t got = file.readAt(bytes.get(), static_cast<std::size_t>(ReadChunk), at);
+    const std::string_view chunk(bytes.get(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    newlines.clear();
+    for (std::size_t end = 0; (end = chunk.find('\n', end)) != std::string_view::npos; ++end) {
+        newlines.push_back(static_cast<std::uint32_t>(end));
+    }
+    if (readLines) {
+        read.resize(newlines.size() + 1);
+        for (std::size_t n = 1; n < newlines.size(); ++n) {
+            const std::size_t from = newlines[n - 1] + 1;
+            trace::readLine(chunk.substr(from, newlines[n] - from), read[n]);
+        }
+    }
+    return got;
 }
 
 // The chunk at offset_ into chunk_: the one read ahead if it was read there,
@@ -212,16 +243,12 @@ std::int64_t TraceFollower::readChunk() {
         const std::int64_t got = readAhead_.wait();
         aheadFirst_ = (aheadFirst_ + 1) % ahead_.size();
         if (std::exchange(first.at, -1) == offset_) {
-            chunk_.swap(first.bytes);
-            newlines_.swap(first.newlines);
+            std::swap(chunk_, first.chunk);
             return got;
         }
         dropReadAhead(); // read from another place: the rest is no nearer
     }
-    if (!chunk_) {
-        chunk_ = std::make_unique_for_overwrite<char[]>(ReadChunk);
-    }
-    return readChunkAt(file_, chunk_.get(), offset_, newlines_);
+    return chunk_.readAt(file_, offset_, traceReader_ != nullptr);
 }
 
 // Every chunk read ahead is under way, the first from at: those not under way
@@ -233,13 +260,11 @@ void TraceFollower::readAheadFrom(std::int64_t at) {
             at = ahead.at + ReadChunk;
             continue;
         }
-        if (!ahead.bytes) {
-            ahead.bytes = std::make_unique_for_overwrite<char[]>(ReadChunk);
-        }
         ahead.at = at;
-        readAhead_.start([file = &file_, into = ahead.bytes.get(), at, newlines = &ahead.newlines] {
-            return readChunkAt(*file, into, at, *newlines);
-        });
+        readAhead_.start(
+            [file = &file_, chunk = &ahead.chunk, at, readLines = traceReader_ != nullptr] {
+                return chunk->readAt(*file, at, readLines);
+            });
         at += ReadChunk;
     }
 }
@@ -253,16 +278,17 @@ void TraceFollower::dropReadAhead() {
     }
 }
 
-// The complete lines of a chunk into lines_, at the newlines found in it:
-// views into it, into joined_ or into cutLine_.
-void TraceFollower::splitLines(std::string_view chunk) {
+// The complete lines of the chunk in chunk_, at its newlines, told: views into
+// it, into joined_ or into cutLine_.
+void TraceFollower::tellLines(std::string_view chunk) {
+    const std::vector<std::uint32_t>& newlines = chunk_.newlines;
     lines_.clear();
     std::size_t from = 0;
-    for (const std::size_t end : newlines_) {
+    for (const std::size_t end : newlines) {
         const std::string_view line = chunk.substr(from, end - from);
         from = end + 1;
         if (std::exchange(skippingLongLine_, false)) {
-            continue;
+            continue; // the rest of a line cut: only ever the first
         }
         if (pending_.empty()) {
             lines_.push_back(line);
@@ -273,15 +299,31 @@ void TraceFollower::splitLines(std::string_view chunk) {
             lines_.push_back(joined_);
         }
     }
+    const std::size_t skipped = newlines.size() - lines_.size();
     if (!skippingLongLine_) {
         pending_ += chunk.substr(from);
     }
-    if (pending_.size() > MaxLineLength) {
+    const bool cut = pending_.size() > MaxLineLength;
+    if (cut) {
         cutLine_.assign(pending_);
         pending_.clear();
         lines_.push_back(cutLine_);
         skippingLongLine_ = true;
     }
+    if (traceReader_ == nullptr) {
+        reader_->onLines(lines_);
+        return;
+    }
+    // What was not read with the chunk: its first line, and a line cut.
+    std::vector<trace::TraceLine>& read = chunk_.read;
+    if (skipped == 0 && !newlines.empty()) {
+        trace::readLine(lines_.front(), read.front());
+    }
+    if (cut) {
+        trace::readLine(lines_.back(), read.back());
+    }
+    traceReader_->onLines(lines_,
+                          std::span<const trace::TraceLine>(read).subspan(skipped, lines_.size()));
 }
 
 // The file's first bytes, up to its first newline, and its last bytes read,
@@ -324,7 +366,7 @@ void TraceFollower::setObstacle(Obstacle obstacle, int error) {
     if (obstacle != obstacle_ || error != error_) {
         obstacle_ = obstacle;
         error_ = error;
-        reader_.onFollowingChanged(isFollowing());
+        listener_.onFollowingChanged(isFollowing());
     }
 }
 

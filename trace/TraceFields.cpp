@@ -169,6 +169,13 @@ private:
         // chars, which might alias it.
         const char* const start = p_;
         const char* const end = end_;
+        // One digit, as most of a call's numbers are: no more to add up.
+        if (end - start >= 2 && isDigit(start[0]) && !isDigit(start[1])) {
+            p_ = start + 1;
+            const std::int64_t digit = start[0] - '0';
+            fields.set(key, negative ? -digit : digit);
+            return true;
+        }
         const char* p = start;
         const char* const limit =
             static_cast<std::size_t>(end - p) > MostPlainDigits ? p + MostPlainDigits : end;
@@ -214,11 +221,31 @@ private:
         return true;
     }
 
-    // ASCII with no control character and no escape: its end found with
-    // memchr, then checked a word at a time.
+    static bool isDigit(char c) { return static_cast<unsigned char>(c) - unsigned{'0'} <= 9; }
+
+    // ASCII with no control character and no escape, checked a word at a time
+    // up to its end; near the line's end, its end found with memchr.
     bool plainString() {
         if (!eat('"')) {
             return false;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            // The first quote in each word (its lowest byte first), and
+            // whether any byte before it is not plain: the lowest of each
+            // test's bytes found is right, those after it may not be.
+            for (; left() >= 8; p_ += 8) {
+                const std::uint64_t w = wordAt<std::uint64_t>(p_);
+                const std::uint64_t quotes = anyBelow(w ^ (Bytes * '"'), 1);
+                const std::uint64_t notPlain = notPlainBytes(w);
+                if (quotes != 0) {
+                    const std::uint64_t before = (quotes & (~quotes + 1)) - 1;
+                    p_ += static_cast<std::size_t>(std::countr_zero(quotes)) / 8 + 1;
+                    return (notPlain & before) == 0;
+                }
+                if (notPlain != 0) {
+                    return false;
+                }
+            }
         }
         const auto* const quote = static_cast<const char*>(std::memchr(p_, '"', left()));
         if (quote == nullptr) {

@@ -70,25 +70,28 @@ bool callOf(const TraceFields& fields, device::Entry entry, TraceCall& call) {
 
 } // namespace
 
-// The call is filled where it is returned: a copy of one just written, in
-// parts, costs more than reading it.
 TraceLine readLine(std::string_view line) {
     TraceLine read;
+    readLine(line, read);
+    return read;
+}
+
+void readLine(std::string_view line, TraceLine& read) {
+    read.emplace<std::monostate>();
     const std::optional<TraceFields> fields = TraceFields::read(line);
     if (!fields) {
-        return read;
+        return;
     }
     if (!fields->hasCall()) {
         if (within(*fields, Key::LostLines, 0, Most) && within(*fields, Key::TNs, 0, Most)) {
-            read = LostLines{*(*fields)[Key::LostLines]};
+            read.emplace<LostLines>(LostLines{*(*fields)[Key::LostLines]});
         }
-        return read;
+        return;
     }
     const std::optional<device::Entry> entry = fields->call();
     if (entry && !callOf(*fields, *entry, read.emplace<TraceCall>())) {
         read.emplace<std::monostate>();
     }
-    return read;
 }
 
 std::string TraceCall::describe() const {

@@ -31,11 +31,17 @@ struct TraceCall {
 // could not be written: how many were lost.
 struct LostLines {
     std::int64_t count = 0;
+
+    bool operator==(const LostLines&) const = default;
 };
 
 // One line of the trace (without its newline): a call, lost lines, or neither
 // when it is not well formed (not JSON, an unknown call, a missing argument).
 using TraceLine = std::variant<std::monostate, TraceCall, LostLines>;
 TraceLine readLine(std::string_view line);
+// The same into a line read before, in place: a copy of a call just written,
+// in parts, costs more than reading it, and a reader of many lines keeps them
+// where they are read.
+void readLine(std::string_view line, TraceLine& read);
 
 } // namespace trace

@@ -1,9 +1,11 @@
 // What the panel does with each line of a trace it catches up with, beside
 // plain readers of the same file in the same run: newlines alone (as wc -l
-// counts them), and each line's call found with memchr. All three read the
-// file as the panel does, a 1 MiB slice at a time, so memory stays bounded.
+// counts them), and each line's call found with memchr. All read the file as
+// the panel does, a 1 MiB slice at a time, so memory stays bounded; the last,
+// the panel's core with no window, is the panel's own follower.
 
 #include "panel/DeviceModel.h"
+#include "panel/TraceFollower.h"
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,6 +71,29 @@ std::size_t findCall(std::string_view line) {
     return std::memchr(name, '"', static_cast<std::size_t>(end - name)) != nullptr ? 1 : 0;
 }
 
+// The panel's core as the window uses it: the lines read ahead, on threads of
+// their own, and fed to the model here.
+class ModelFeeder : public panel::TraceFollower::TraceReader {
+public:
+    void onRestart() override { model_.reset(); }
+    void onFollowingChanged(bool) override {}
+    void onLines(std::span<const std::string_view> lines,
+                 std::span<const trace::TraceLine> read) override {
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            model_.feed(lines[n], read[n]);
+        }
+        lines_ += lines.size();
+    }
+
+    std::size_t linesUnderstood() const {
+        return lines_ - static_cast<std::size_t>(model_.badLines());
+    }
+
+private:
+    panel::DeviceModel model_;
+    std::size_t lines_ = 0;
+};
+
 // VmHWM, which starts again at exec, unlike getrusage's figure.
 long peakRssKiB() {
     std::ifstream status("/proc/self/status");
@@ -121,6 +147,14 @@ int main(int argc, char** argv) {
                 ++lines;
             });
             return std::pair(bytes, lines - static_cast<std::size_t>(model.badLines()));
+        });
+        measure("TraceFollower + DeviceModel", [path] {
+            ModelFeeder feeder;
+            panel::TraceFollower follower(path, feeder);
+            while (follower.look()) {
+            }
+            return std::pair(static_cast<std::size_t>(follower.bytesRead()),
+                             feeder.linesUnderstood());
         });
     }
 }

@@ -173,9 +173,10 @@ void DevicePanel::addPort(int port, QWidget* parent) {
     ports_[static_cast<std::size_t>(port)] = card;
 }
 
-void DevicePanel::read(std::span<const std::string_view> lines) {
-    for (const std::string_view line : lines) {
-        model_.feed(line);
+void DevicePanel::read(std::span<const std::string_view> lines,
+                       std::span<const trace::TraceLine> read) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        model_.feed(lines[n], read[n]);
     }
     readUnshown_ = true;
 }

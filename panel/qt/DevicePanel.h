@@ -3,6 +3,7 @@
 #include "panel/DeviceModel.h"
 #include "panel/PeriodText.h"
 #include "panel/qt/KeptTexts.h"
+#include "trace/TraceLine.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -51,7 +52,7 @@ public:
 
 private:
     void addPort(int port, QWidget* parent);
-    void read(std::span<const std::string_view> lines);
+    void read(std::span<const std::string_view> lines, std::span<const trace::TraceLine> read);
     void showRead(bool more);
     void restart();
     void showLines(const DeviceModel::LineSet& changed);

@@ -14,7 +14,7 @@ namespace panel {
 // A TraceFollower in Qt's event loop: its file system watch wakes it through a
 // QSocketNotifier, each further slice is read from a zero timer, after what
 // waits in the loop, and what it reads is told as signals.
-class QtTraceFollower : public QObject, private TraceFollower::Reader {
+class QtTraceFollower : public QObject, private TraceFollower::TraceReader {
     Q_OBJECT
 
 public:
@@ -29,8 +29,9 @@ public:
 
 signals:
     void restarted();
-    // The lines are valid during the call only.
-    void linesRead(std::span<const std::string_view> lines);
+    // Each line with what trace::readLine makes of it, read[i] of lines[i];
+    // valid during the call only.
+    void linesRead(std::span<const std::string_view> lines, std::span<const trace::TraceLine> read);
     // After each read from the loop or the file system's word, once its lines
     // are told: whether more is left to read (a long trace being caught up
     // with), so that what is shown may wait for the end of the slice.
@@ -39,7 +40,10 @@ signals:
 
 private:
     void onRestart() override { emit restarted(); }
-    void onLines(std::span<const std::string_view> lines) override { emit linesRead(lines); }
+    void onLines(std::span<const std::string_view> lines,
+                 std::span<const trace::TraceLine> read) override {
+        emit linesRead(lines, read);
+    }
     void onFollowingChanged(bool following) override { emit followingChanged(following); }
     void readOnLater(bool more);
 

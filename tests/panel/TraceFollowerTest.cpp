@@ -4,9 +4,11 @@
 
 #include "panel/TraceFollower.h"
 #include "tests/panel/TempFolder.h"
+#include "trace/TraceLine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,24 @@ public:
     }
     void onFollowingChanged(bool following) override {
         told.emplace_back(following ? "following" : "not following");
+    }
+
+    std::vector<std::string> told;
+};
+
+// What a TraceReader is told of the lines, and whether each was read as
+// trace::readLine reads it.
+class ToldRead : public TraceFollower::TraceReader {
+public:
+    void onRestart() override {}
+    void onFollowingChanged(bool) override {}
+    void onLines(std::span<const std::string_view> lines,
+                 std::span<const trace::TraceLine> read) override {
+        ASSERT_EQ(lines.size(), read.size());
+        for (std::size_t n = 0; n < lines.size(); ++n) {
+            told.emplace_back(lines[n]);
+            EXPECT_EQ(read[n], trace::readLine(lines[n])) << "line " << told.size();
+        }
     }
 
     std::vector<std::string> told;
@@ -218,6 +238,43 @@ TEST_F(TraceFollowerTest, TellsEachLineOfALongTraceOnceWhateverFallsOnTheSlicesB
         EXPECT_EQ(follower.offset(), static_cast<std::int64_t>(size));
         EXPECT_FALSE(follower.isCatchingUp());
     }
+}
+
+// The simulator's lines and others, of lengths that put every kind of line on
+// the chunks' bounds, and a line too long, cut: a TraceReader is told the same
+// lines as a Reader, each as trace::readLine reads it, those read ahead too.
+TEST_F(TraceFollowerTest, TellsATraceReaderEachLineAsItReads) {
+    std::vector<std::string> kinds{
+        R"({"t_ns":1000000,"call":"SetDataBit","ref":"0x7ffc5a10c3e0","ref_zero":false,"port":0,"bit":5,"value":-1,"result":0})",
+        R"({"t_ns":2,"call":"SetISink","ref":"0x1","ref_zero":false,"port":6,"bit":5,"level":15,"result":0})",
+        R"({"t_ns":5000000000,"lost_lines":12})",
+        R"({"result":-1,"call":"CloseJovDevice","t_ns":7})",
+        "not a call",
+        R"({"t_ns":1,"call":"SetDataBit","port":0,"value":0,"result":0})",
+    };
+    std::string trace;
+    for (std::size_t n = 0; trace.size() < (std::size_t{7} << 20); ++n) {
+        trace += kinds[n % kinds.size()];
+        trace.append(n % 7, ' '); // moves the bounds from line to line
+        trace += '\n';
+        if (n == 20000) {
+            trace += std::string(std::size_t{3} << 19, 'x') + '\n'; // 1.5 MiB: cut
+        }
+    }
+    path = dir + "/trace.jsonl";
+    write(trace);
+    TraceFollower plain(path, reader);
+    readToTheEnd(plain);
+    ToldRead traceReader;
+    TraceFollower follower(path, traceReader);
+    EXPECT_GE(readToTheEnd(follower), 5);
+    std::vector<std::string> told = takeTold();
+    told.erase(told.begin(), told.begin() + 2); // restart, following
+    EXPECT_EQ(traceReader.told, told);
+    EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const std::string& line) {
+        return line.size() > (std::size_t{64} << 10) && line.size() < (std::size_t{1} << 20);
+    })) << "no line cut";
+    EXPECT_EQ(follower.offset(), static_cast<std::int64_t>(trace.size()));
 }
 
 // Written over or replaced while the rest of a long trace is read: the new

@@ -150,6 +150,29 @@ TEST(TraceFieldsTest, ReadsEveryLineAsAnIndependentJsonParserDoes) {
     }
 }
 
+// The simulator's string read a word at a time: of every length, with a byte
+// that ends it early, escapes or is not plain at every place, and with the
+// line cut anywhere after it, the same as the oracle reads it.
+TEST(TraceFieldsTest, ReadsTheRefOfEveryLengthWithAnyByteAnywhereAsTheOracle) {
+    const std::string head = R"({"t_ns":12,"call":"OpenFirstJovDevice","ref":")";
+    const std::string tail = R"(","ref_zero":true,"result":2})";
+    for (std::size_t length = 0; length <= 24; ++length) {
+        const std::string ref(length, 'a');
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char c : {'"', '\\', '\x1f', '\x7f', '\x80', '\xff', ' ', '~'}) {
+                std::string changed = ref;
+                changed[at] = c;
+                const std::string line = head + changed + tail;
+                EXPECT_TRUE(readsAsTheOracle(line)) << line;
+            }
+        }
+        for (std::size_t cut = 0; cut <= tail.size(); ++cut) {
+            const std::string line = head + ref + tail.substr(0, cut);
+            EXPECT_TRUE(readsAsTheOracle(line)) << line;
+        }
+    }
+}
+
 // What the reader makes of the forms JSON leaves room for, each also
 // checked against the oracle.
 TEST(TraceFieldsTest, ReadsNumbersAsADoubleDoesAndKeepsTheLastOfAKeyGivenTwice) {

@@ -83,4 +83,22 @@ TEST(TraceLineTest, TakesNeitherACallNorLostLinesFromALineThatIsNeither) {
     }
 }
 
+// A reader of many lines reads each into the place of the one before.
+TEST(TraceLineTest, ReadsALineIntoOneReadBeforeAsAfresh) {
+    TraceLine read;
+    for (
+        const std::string line : {
+            R"({"t_ns":3,"call":"SetISink","ref":"0x1","ref_zero":false,"port":6,"bit":5,"level":15,"result":0})",
+            R"({"t_ns":4,"call":"SetDataBit","port":0,"bit":5,"value":-1,"result":0})",
+            R"({"t_ns":5000000000,"lost_lines":12})",
+            R"(not JSON)",
+            R"({"result":-1,"call":"CloseJovDevice","t_ns":7})",
+            R"({"t_ns":1,"call":"SetDataBit","port":0,"value":0,"result":0})",
+            R"({"t_ns":5,"lost_lines":1})",
+        }) {
+        trace::readLine(line, read);
+        EXPECT_EQ(read, trace::readLine(line)) << line;
+    }
+}
+
 } // namespace
