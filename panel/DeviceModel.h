@@ -39,7 +39,7 @@ public:
 
     // One trace line without its newline.
     void feed(std::string_view line) { feed(line, trace::readLine(line)); }
-    // The same, read already (as TraceFollower's TraceReader is told it).
+    // The same, read already (as TraceFollower's Reader is told it).
     void feed(std::string_view line, const trace::TraceLine& read);
     // Forgets everything, for a trace that starts again.
     void reset() { *this = DeviceModel(); }

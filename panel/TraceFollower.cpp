@@ -25,31 +25,17 @@ constexpr std::size_t FirstLineKept = 256;
 // place, even one that begins as this one did: more than a line, times and all.
 constexpr std::size_t LastReadKept = 256;
 
-// How far to read ahead, and on how many threads. A Reader is handed the lines
-// as they are: two chunks ahead, read on one thread, keep the copy and the
-// newlines off this one. A TraceReader's lines are read there too, which takes
-// longer than the copy: five chunks ahead, on four threads.
-struct ReadingAhead {
-    std::size_t chunks;
-    std::size_t threads;
-};
-constexpr ReadingAhead ReaderAhead{2, 1};
-constexpr ReadingAhead TraceReaderAhead{5, 4};
+// How far to read ahead, and on how many threads: the copy, the newlines and
+// the lines' reading kept off this one. Reading the lines takes longer than
+// the copy, so several chunks are read at once.
+constexpr std::size_t ChunksAhead = 5;
+constexpr std::size_t ReadingThreads = 4;
 
 } // namespace
 
 TraceFollower::TraceFollower(std::string_view path, Reader& reader)
-    : TraceFollower(path, reader, &reader, nullptr) {}
-
-TraceFollower::TraceFollower(std::string_view path, TraceReader& reader)
-    : TraceFollower(path, reader, nullptr, &reader) {}
-
-TraceFollower::TraceFollower(std::string_view path, Listener& listener, Reader* reader,
-                             TraceReader* traceReader)
-    : path_(FollowedFile::absolute(path)), listener_(listener), reader_(reader),
-      traceReader_(traceReader),
-      ahead_((traceReader != nullptr ? TraceReaderAhead : ReaderAhead).chunks),
-      readAhead_((traceReader != nullptr ? TraceReaderAhead : ReaderAhead).threads) {
+    : path_(FollowedFile::absolute(path)), reader_(reader), ahead_(ChunksAhead),
+      readAhead_(ReadingThreads) {
     lastRead_.reserve(2 * LastReadKept);
 }
 
@@ -140,8 +126,8 @@ bool TraceFollower::openFile() {
     // The watch follows the file it was set on, so a new file needs a new one.
     watch_.watchFile(path_);
     watchNearestFolder();
-    listener_.onRestart();
-    listener_.onFollowingChanged(true);
+    reader_.onRestart();
+    reader_.onFollowingChanged(true);
     return true;
 }
 
@@ -150,7 +136,7 @@ void TraceFollower::closeFile() {
     file_.close();
     size_ = offset_ = 0;
     watch_.clearFile();
-    listener_.onFollowingChanged(false);
+    reader_.onFollowingChanged(false);
 }
 
 std::int64_t TraceFollower::sizeOfFile() const {
@@ -177,7 +163,7 @@ void TraceFollower::restartFromTheTop() {
     lastRead_.clear();
     pending_.clear();
     skippingLongLine_ = false;
-    listener_.onRestart();
+    reader_.onRestart();
 }
 
 // One slice from where the last read ended, handed on a chunk at a time. True
@@ -213,9 +199,8 @@ bool TraceFollower::readSlice() {
 }
 
 // The chunk at the offset into bytes (ReadChunk of them), where its newlines
-// are and, if asked, what its lines but the first read as.
-std::int64_t TraceFollower::Chunk::readAt(const FollowedFile& file, std::int64_t at,
-                                          bool readLines) {
+// are, and what its lines but the first read as.
+std::int64_t TraceFollower::Chunk::readAt(const FollowedFile& file, std::int64_t at) {
     if (!bytes) {
         bytes = std::make_unique_for_overwrite<char[]>(ReadChunk);
     }
@@ -225,12 +210,10 @@ std::int64_t TraceFollower::Chunk::readAt(const FollowedFile& file, std::int64_t
     for (std::size_t end = 0; (end = chunk.find('\n', end)) != std::string_view::npos; ++end) {
         newlines.push_back(static_cast<std::uint32_t>(end));
     }
-    if (readLines) {
-        read.resize(newlines.size() + 1);
-        for (std::size_t n = 1; n < newlines.size(); ++n) {
-            const std::size_t from = newlines[n - 1] + 1;
-            trace::readLine(chunk.substr(from, newlines[n] - from), read[n]);
-        }
+    read.resize(newlines.size() + 1);
+    for (std::size_t n = 1; n < newlines.size(); ++n) {
+        const std::size_t from = newlines[n - 1] + 1;
+        trace::readLine(chunk.substr(from, newlines[n] - from), read[n]);
     }
     return got;
 }
@@ -248,7 +231,7 @@ std::int64_t TraceFollower::readChunk() {
         }
         dropReadAhead(); // read from another place: the rest is no nearer
     }
-    return chunk_.readAt(file_, offset_, traceReader_ != nullptr);
+    return chunk_.readAt(file_, offset_);
 }
 
 // Every chunk read ahead is under way, the first from at: those not under way
@@ -262,9 +245,7 @@ void TraceFollower::readAheadFrom(std::int64_t at) {
         }
         ahead.at = at;
         readAhead_.start(
-            [file = &file_, chunk = &ahead.chunk, at, readLines = traceReader_ != nullptr] {
-                return chunk->readAt(*file, at, readLines);
-            });
+            [file = &file_, chunk = &ahead.chunk, at] { return chunk->readAt(*file, at); });
         at += ReadChunk;
     }
 }
@@ -310,10 +291,6 @@ void TraceFollower::tellLines(std::string_view chunk) {
         lines_.push_back(cutLine_);
         skippingLongLine_ = true;
     }
-    if (traceReader_ == nullptr) {
-        reader_->onLines(lines_);
-        return;
-    }
     // What was not read with the chunk: its first line, and a line cut.
     std::vector<trace::TraceLine>& read = chunk_.read;
     if (skipped == 0 && !newlines.empty()) {
@@ -322,8 +299,8 @@ void TraceFollower::tellLines(std::string_view chunk) {
     if (cut) {
         trace::readLine(lines_.back(), read.back());
     }
-    traceReader_->onLines(lines_,
-                          std::span<const trace::TraceLine>(read).subspan(skipped, lines_.size()));
+    reader_.onLines(lines_,
+                    std::span<const trace::TraceLine>(read).subspan(skipped, lines_.size()));
 }
 
 // The file's first bytes, up to its first newline, and its last bytes read,
@@ -366,7 +343,7 @@ void TraceFollower::setObstacle(Obstacle obstacle, int error) {
     if (obstacle != obstacle_ || error != error_) {
         obstacle_ = obstacle;
         error_ = error;
-        listener_.onFollowingChanged(isFollowing());
+        reader_.onFollowingChanged(isFollowing());
     }
 }
 

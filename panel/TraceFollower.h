@@ -26,8 +26,8 @@ namespace panel {
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
 // window is drawn; the next slices are read meanwhile, on threads of their
-// own (ReadAhead), and the lines are told on this one. A TraceReader is told
-// each line with what trace::readLine makes of it, read there too. The file
+// own (ReadAhead), and the lines are told on this one, each with what
+// trace::readLine makes of it, read there too. The file
 // need not exist yet: its folder, or the nearest existing one above it, is
 // watched until it appears.
 //
@@ -37,40 +37,23 @@ namespace panel {
 // returns true (more to read).
 class TraceFollower {
 public:
-    // Told what happens to the file followed.
-    class Listener {
+    // Told what is read, as it is read.
+    class Reader {
     public:
         // A new trace: what was read before is another's.
         virtual void onRestart() = 0;
+        // After every read that got bytes: the complete lines among them, if
+        // any, each with what trace::readLine makes of it (read[i] is
+        // lines[i] read). The lines of the chunks read ahead are read there,
+        // on the threads that read ahead, so that this thread is left only
+        // what follows from them. Valid during the call only.
+        virtual void onLines(std::span<const std::string_view> lines,
+                             std::span<const trace::TraceLine> read) = 0;
         // The file appeared or went away, or why it cannot be read changed.
         virtual void onFollowingChanged(bool following) = 0;
 
     protected:
-        virtual ~Listener() = default;
-    };
-    // Told the lines as they are read.
-    class Reader : public Listener {
-    public:
-        // After every read that got bytes: the complete lines among them, if
-        // any. They are valid during the call only.
-        virtual void onLines(std::span<const std::string_view> lines) = 0;
-
-    protected:
-        ~Reader() override = default;
-    };
-    // Told the lines as they are read, each with what trace::readLine makes
-    // of it: the lines of the chunks read ahead are read there, on the threads
-    // that read ahead, so that the thread told them is left only what follows
-    // from them.
-    class TraceReader : public Listener {
-    public:
-        // As Reader::onLines; read[i] is lines[i] read. Valid during the call
-        // only.
-        virtual void onLines(std::span<const std::string_view> lines,
-                             std::span<const trace::TraceLine> read) = 0;
-
-    protected:
-        ~TraceReader() override = default;
+        virtual ~Reader() = default;
     };
 
     // Why the file cannot be followed, while it exists but cannot be.
@@ -78,7 +61,6 @@ public:
 
     // The path as the system's bytes, whatever they are.
     TraceFollower(std::string_view path, Reader& reader);
-    TraceFollower(std::string_view path, TraceReader& reader);
     ~TraceFollower();
     TraceFollower(const TraceFollower&) = delete;
     TraceFollower& operator=(const TraceFollower&) = delete;
@@ -115,24 +97,21 @@ public:
 
 private:
     using FileId = FollowedFile::Id;
-    // A chunk of the file: its bytes, where its newlines are and, for a
-    // TraceReader, what its lines read as. Kept from read to read, so that a
-    // tick allocates nothing; its bytes are left as they are until read into:
-    // a panel that only follows ticks touches no more of them than a tick
-    // writes.
+    // A chunk of the file: its bytes, where its newlines are and what its
+    // lines read as. Kept from read to read, so that a tick allocates
+    // nothing; its bytes are left as they are until read into: a panel that
+    // only follows ticks touches no more of them than a tick writes.
     struct Chunk {
         std::unique_ptr<char[]> bytes;
         std::vector<std::uint32_t> newlines;
         // read[n] is the line that newlines[n] ends, read where the chunk was
         // read but for the first line, which may end one torn before; and a
-        // place after them for a line cut. Empty for a Reader.
+        // place after them for a line cut.
         std::vector<trace::TraceLine> read;
 
-        std::int64_t readAt(const FollowedFile& file, std::int64_t at, bool readLines);
+        std::int64_t readAt(const FollowedFile& file, std::int64_t at);
     };
 
-    TraceFollower(std::string_view path, Listener& listener, Reader* reader,
-                  TraceReader* traceReader);
     std::optional<FileId> idOnDisk();
 
     bool readAppended();
@@ -152,10 +131,8 @@ private:
     void setObstacle(Obstacle obstacle, int error = 0);
 
     std::string path_;
-    Listener& listener_;
-    Reader* reader_;           // one of the two
-    TraceReader* traceReader_; // the other
-    FileWatch watch_;          // the file followed, and its folder or the nearest one above it
+    Reader& reader_;
+    FileWatch watch_; // the file followed, and its folder or the nearest one above it
     std::string watchedFolder_;
     FollowedFile file_;
     FileId fileId_;

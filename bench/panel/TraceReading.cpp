@@ -73,7 +73,7 @@ std::size_t findCall(std::string_view line) {
 
 // The panel's core as the window uses it: the lines read ahead, on threads of
 // their own, and fed to the model here.
-class ModelFeeder : public panel::TraceFollower::TraceReader {
+class ModelFeeder : public panel::TraceFollower::Reader {
 public:
     void onRestart() override { model_.reset(); }
     void onFollowingChanged(bool) override {}

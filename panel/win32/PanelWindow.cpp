@@ -336,9 +336,10 @@ void PanelWindow::onRestart() {
     showStatus();
 }
 
-void PanelWindow::onLines(std::span<const std::string_view> lines) {
-    for (const std::string_view line : lines) {
-        model_.feed(line);
+void PanelWindow::onLines(std::span<const std::string_view> lines,
+                          std::span<const trace::TraceLine> read) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        model_.feed(lines[n], read[n]);
     }
     showLines(model_.takeChangedLines());
     showStatus();

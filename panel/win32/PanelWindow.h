@@ -98,7 +98,8 @@ private:
     bool keepFailure(bool (TraceFollower::*step)());
 
     void onRestart() override;
-    void onLines(std::span<const std::string_view> lines) override;
+    void onLines(std::span<const std::string_view> lines,
+                 std::span<const trace::TraceLine> read) override;
     void onFollowingChanged(bool following) override;
 
     void setDpi(unsigned dpi);

@@ -43,7 +43,8 @@ namespace {
 class Collected : public TraceFollower::Reader {
 public:
     void onRestart() override { ++restarts; }
-    void onLines(std::span<const std::string_view> got) override {
+    void onLines(std::span<const std::string_view> got,
+                 std::span<const trace::TraceLine>) override {
         lines.insert(lines.end(), got.begin(), got.end());
         readEnds.push_back(follower->offset());
     }

@@ -32,7 +32,9 @@ namespace {
 class Told : public TraceFollower::Reader {
 public:
     void onRestart() override { told.emplace_back("restart"); }
-    void onLines(std::span<const std::string_view> lines) override {
+    void onLines(std::span<const std::string_view> lines,
+                 std::span<const trace::TraceLine> read) override {
+        EXPECT_EQ(read.size(), lines.size());
         told.insert(told.end(), lines.begin(), lines.end());
     }
     void onFollowingChanged(bool following) override {
@@ -42,9 +44,9 @@ public:
     std::vector<std::string> told;
 };
 
-// What a TraceReader is told of the lines, and whether each was read as
-// trace::readLine reads it.
-class ToldRead : public TraceFollower::TraceReader {
+// The lines a Reader is told, and whether each was read as trace::readLine
+// reads it.
+class ToldRead : public TraceFollower::Reader {
 public:
     void onRestart() override {}
     void onFollowingChanged(bool) override {}
@@ -241,9 +243,10 @@ TEST_F(TraceFollowerTest, TellsEachLineOfALongTraceOnceWhateverFallsOnTheSlicesB
 }
 
 // The simulator's lines and others, of lengths that put every kind of line on
-// the chunks' bounds, and a line too long, cut: a TraceReader is told the same
-// lines as a Reader, each as trace::readLine reads it, those read ahead too.
-TEST_F(TraceFollowerTest, TellsATraceReaderEachLineAsItReads) {
+// the chunks' bounds, and a line too long, cut: each line is told with what
+// trace::readLine makes of it, those read ahead too, and the lines are those
+// a follower is told one slice at a time.
+TEST_F(TraceFollowerTest, TellsEachLineWithWhatItReadsAs) {
     std::vector<std::string> kinds{
         R"({"t_ns":1000000,"call":"SetDataBit","ref":"0x7ffc5a10c3e0","ref_zero":false,"port":0,"bit":5,"value":-1,"result":0})",
         R"({"t_ns":2,"call":"SetISink","ref":"0x1","ref_zero":false,"port":6,"bit":5,"level":15,"result":0})",
