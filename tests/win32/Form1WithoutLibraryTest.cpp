@@ -4,6 +4,7 @@
 
 #include "ReportBoxUser.h"
 #include "WindowTest.h"
+#include "ui/win32/ConsoleClose.h"
 
 #include <gmock/gmock.h>
 
@@ -46,6 +47,24 @@ TEST_F(Form1WithoutLibraryTest, ACloseIsReportedBeforeTheWindowGoes) {
     EXPECT_TRUE(windowThere);
     EXPECT_FALSE(user.ownerEnabled);
     EXPECT_THAT(user.text, HasSubstr(L"rakjov.dll"));
+    EXPECT_THAT(standardError.text(), StartsWith(Line));
+}
+
+// Ctrl-C on the console the program runs in asks for the close with nobody
+// perhaps at the window: the close's failure is the line on standard error
+// alone, and the loop ends at once, with no box to wait on. The test program
+// makes a console of its own, as wine gives it none that takes console events.
+TEST_F(Form1WithoutLibraryTest, ACloseFromTheConsoleIsReportedOnStandardErrorAlone) {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    const CapturedStandardError standardError;
+    const ConsoleClose consoleClose(form.window());
+    ReportBoxUser user(form.window());
+    ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    EXPECT_EQ(runFor(10s), 1);
+    user.join();
+    EXPECT_FALSE(user.found) << "a message box owned by Form1";
     EXPECT_THAT(standardError.text(), StartsWith(Line));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/win32/ConsoleClose.h"
 
+#include "ui/win32/RunTimeErrorReport.h"
+
 #include <atomic>
 
 namespace {
@@ -14,6 +16,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
+    // A box would wait for somebody at the window, who may not be there.
+    reportUnattended();
     const HWND window = closedWindow.load();
     if (window && PostMessageW(window, WM_CLOSE, 0, 0) && event == CTRL_CLOSE_EVENT) {
         for (DWORD waited = 0; IsWindow(window) && waited < CloseWaitMs; waited += PollMs) {

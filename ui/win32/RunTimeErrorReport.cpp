@@ -2,10 +2,13 @@
 
 #include "ui/RunTimeError.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string_view>
 
 namespace {
+
+std::atomic<bool> unattended{false};
 
 // Messages are UTF-8 (the binding gives the system's words that way).
 std::wstring widen(std::string_view text) {
@@ -51,7 +54,14 @@ std::string runTimeErrorMessage(const std::exception_ptr& error) {
 int reportRunTimeError(HWND owner, const std::exception_ptr& error) {
     const std::string message = runTimeErrorMessage(error);
     writeStandardError(ui::runTimeErrorLine(message));
+    if (unattended.load()) {
+        return 1;
+    }
     const std::wstring text = L"Run-time error:\n\n" + widen(message);
     MessageBoxW(owner, text.c_str(), L"ledblinker", MB_OK | MB_ICONERROR);
     return 1;
+}
+
+void reportUnattended() {
+    unattended.store(true);
 }
