@@ -20,6 +20,13 @@ bool is(int result, trace::Result expected) {
 
 } // namespace
 
+void DeviceModel::feed(std::span<const std::string_view> lines,
+                       std::span<const trace::TraceLine> read) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        feed(lines[n], read[n]);
+    }
+}
+
 void DeviceModel::feed(std::string_view line, const trace::TraceLine& read) {
     if (const auto* call = std::get_if<TraceCall>(&read)) {
         apply(*call);

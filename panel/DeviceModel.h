@@ -5,8 +5,10 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,8 +41,9 @@ public:
 
     // One trace line without its newline.
     void feed(std::string_view line) { feed(line, trace::readLine(line)); }
-    // The same, read already (as TraceFollower's Reader is told it).
-    void feed(std::string_view line, const trace::TraceLine& read);
+    // The lines as TraceFollower's Reader is told them: read[i] is lines[i]
+    // read already.
+    void feed(std::span<const std::string_view> lines, std::span<const trace::TraceLine> read);
     // Forgets everything, for a trace that starts again.
     void reset() { *this = DeviceModel(); }
 
@@ -63,6 +66,7 @@ public:
     const std::string& lastBadLine() const { return lastBadLine_; }
 
 private:
+    void feed(std::string_view line, const trace::TraceLine& read);
     void apply(const trace::TraceCall& call);
     OutputLine* lineOf(const trace::TraceCall& call);
 

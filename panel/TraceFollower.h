@@ -27,9 +27,9 @@ namespace panel {
 // loop between slices, so that a long trace is caught up with while the
 // window is drawn; the next slices are read meanwhile, on threads of their
 // own (ReadAhead), and the lines are told on this one, each with what
-// trace::readLine makes of it, read there too. The file
-// need not exist yet: its folder, or the nearest existing one above it, is
-// watched until it appears.
+// trace::readLine makes of it, read there too. The file need not exist yet:
+// its folder, or the nearest existing one above it, is watched until it
+// appears.
 //
 // No toolkit: an event loop waits for watchFd() to be readable (on Windows,
 // signalled) and calls wake(), calls look() for the first look, and calls

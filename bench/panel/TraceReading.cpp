@@ -79,9 +79,7 @@ public:
     void onFollowingChanged(bool) override {}
     void onLines(std::span<const std::string_view> lines,
                  std::span<const trace::TraceLine> read) override {
-        for (std::size_t n = 0; n < lines.size(); ++n) {
-            model_.feed(lines[n], read[n]);
-        }
+        model_.feed(lines, read);
         lines_ += lines.size();
     }
 

@@ -175,9 +175,7 @@ void DevicePanel::addPort(int port, QWidget* parent) {
 
 void DevicePanel::read(std::span<const std::string_view> lines,
                        std::span<const trace::TraceLine> read) {
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        model_.feed(lines[n], read[n]);
-    }
+    model_.feed(lines, read);
     readUnshown_ = true;
 }
 

@@ -338,9 +338,7 @@ void PanelWindow::onRestart() {
 
 void PanelWindow::onLines(std::span<const std::string_view> lines,
                           std::span<const trace::TraceLine> read) {
-    for (std::size_t n = 0; n < lines.size(); ++n) {
-        model_.feed(lines[n], read[n]);
-    }
+    model_.feed(lines, read);
     showLines(model_.takeChangedLines());
     showStatus();
 }
