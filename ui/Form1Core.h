@@ -19,8 +19,8 @@ public:
         // full period later; armed again, the grid is laid afresh.
         virtual void armTimer(int periodMs) = 0;
         virtual void stopTimer() = 0;
-        // A close that waited for a device call: the unload is done, the
-        // window goes now.
+        // A close that waited for a device call: the unload is done, and the
+        // window closes as for any close, which Form_Unload lets go at once.
         virtual void closeWindow() = 0;
 
     protected:

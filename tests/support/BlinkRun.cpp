@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testsupport {
 
 const std::vector<std::string> StartCalls{
@@ -23,6 +25,7 @@ BlinkRun readRun(const std::vector<TraceCall>& calls) {
                 }
             }
             run.startTimes.push_back(call.tNs);
+            run.armTimes.push_back(calls[std::min(i + StartCalls.size(), calls.size()) - 1].tNs);
             run.order.emplace_back("start");
             ++run.starts;
             i += StartCalls.size();
@@ -57,18 +60,29 @@ void expectAlternating(const std::vector<std::int64_t>& values) {
     }
 }
 
-void expectOnTheGrid(const BlinkRun& run, std::int64_t startNs) {
-    constexpr std::int64_t MsNs = 1'000'000;
-    constexpr std::int64_t PeriodNs = 200 * MsNs;
+void expectOnTheGrid(const BlinkRun& run, const CpuWait& cpuWait) {
+    constexpr std::int64_t PeriodNs = 200'000'000;
+    constexpr std::int64_t LateNs = PeriodNs / 4;
+    ASSERT_EQ(run.starts, 1);
+    ASSERT_FALSE(run.batchTimes.empty());
+    const std::int64_t armed = run.armTimes[0];
+    std::int64_t point = 0;
     for (std::size_t k = 0; k < run.batchTimes.size(); ++k) {
-        const std::int64_t due = startNs + static_cast<std::int64_t>(k + 1) * PeriodNs;
-        EXPECT_GE(run.batchTimes[k], due - 2 * MsNs) << "batch " << k << " came early";
-        EXPECT_LT(run.batchTimes[k], due + 60 * MsNs) << "batch " << k << " came late";
+        const std::int64_t t = run.batchTimes[k];
+        const std::int64_t before = point;
+        point = (t - armed) / PeriodNs;
+        EXPECT_GT(point, before) << "batch " << k
+                                 << " before the grid's first point or in the period"
+                                 << " of the one before it";
+        const std::int64_t late = t - armed - point * PeriodNs;
+        const std::int64_t kept = cpuWait.waited(armed, armed + late) + cpuWait.waited(t - late, t);
+        EXPECT_LE(late, LateNs + kept)
+            << "batch " << k << " late by " << late << " ns, kept waiting " << kept << " ns";
     }
 }
 
 void expectTwoStartsAndTheBlinkingGoesOn(const BlinkRun& run) {
-    constexpr std::int64_t MsNs = 1'000'000;
+    constexpr std::int64_t PeriodNs = 200'000'000;
     EXPECT_EQ(run.starts, 2);
     ASSERT_GE(run.order.size(), 5U);
     EXPECT_EQ(run.order[0], "start");
@@ -76,9 +90,9 @@ void expectTwoStartsAndTheBlinkingGoesOn(const BlinkRun& run) {
     EXPECT_EQ(run.order[2], "start");
     expectAlternating(run.batchValues);
     EXPECT_GE(run.batchValues.size(), 4U);
-    ASSERT_GE(run.startTimes.size(), 2U);
+    ASSERT_GE(run.armTimes.size(), 2U);
     ASSERT_GE(run.batchTimes.size(), 2U);
-    EXPECT_GE(run.batchTimes[1], run.startTimes[1] + 198 * MsNs);
+    EXPECT_GE(run.batchTimes[1], run.armTimes[1] + PeriodNs);
 }
 
 } // namespace testsupport

@@ -2,39 +2,56 @@
 
 #include "ui/qt/Form1.h"
 #include "support/BlinkRun.h"
+#include "support/CpuWait.h"
 #include "support/SimTrace.h"
 #include "ui/qt/BlinkClock.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
+using namespace std::chrono_literals;
 using testing::ElementsAreArray;
 using testsupport::BlinkRun;
+using testsupport::CpuWait;
 using testsupport::expectAlternating;
 using testsupport::expectOnTheGrid;
 using testsupport::expectTwoStartsAndTheBlinkingGoesOn;
+using testsupport::nowNs;
 using testsupport::readRun;
 using testsupport::SimTrace;
 using testsupport::StartCalls;
 
 namespace {
 
-std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+constexpr std::int64_t PeriodNs = 200'000'000;
+
+// Counts the close events that reach the window.
+class CloseCounter : public QObject {
+public:
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        closes += event->type() == QEvent::Close;
+        return false;
+    }
+};
 
 class Form1Test : public testing::Test {
 protected:
@@ -47,7 +64,30 @@ protected:
     QPushButton* button() { return form.findChild<QPushButton*>("Command1"); }
     BlinkClock* timer() { return form.findChild<BlinkClock*>("Timer1"); }
     void click() { QTest::mouseClick(button(), Qt::LeftButton); }
+    std::size_t batches() const { return readRun(trace.calls()).batchTimes.size(); }
 
+    // Runs the event loop until the condition holds, for 60 s at the most (a
+    // busy machine may take long), reading cpuWait every 5 ms; whether it
+    // came to hold.
+    bool runUntil(const std::function<bool()>& condition) {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            cpuWait.read();
+            if (condition()) {
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(60s, &loop, &QEventLoop::quit);
+        cpuWait.read();
+        if (!condition()) {
+            poll.start(5);
+            loop.exec();
+        }
+        return condition();
+    }
+
+    CpuWait cpuWait;
     SimTrace trace;
     Form1 form;
 };
@@ -106,24 +146,23 @@ TEST_F(Form1Test, SpaceOnTheFocusedButtonPressesIt) {
 }
 
 // The first batch comes one full period after the press, then one each
-// period on the grid; bounds are loose, the precision is a benchmark's.
+// period on the grid; the precision is a benchmark's.
 TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     click();
-    QTest::qWait(1100);
+    ASSERT_TRUE(runUntil([&] { return batches() >= 4; }));
     const BlinkRun run = readRun(trace.calls());
-    ASSERT_EQ(run.starts, 1);
-    ASSERT_GE(run.batchTimes.size(), 4U);
-    ASSERT_LE(run.batchTimes.size(), 6U);
     expectAlternating(run.batchValues);
-    expectOnTheGrid(run, run.startTimes[0]);
+    expectOnTheGrid(run, cpuWait);
 }
 
+// No tick follows in the two periods after the close, as long as a tick may
+// come late.
 TEST_F(Form1Test, CloseAfterBlinkingClosesTheDeviceOnceAndNoTickFollows) {
     click();
-    QTest::qWait(500);
+    ASSERT_TRUE(runUntil([&] { return batches() >= 2; }));
     form.close();
     const std::int64_t closed = nowNs();
-    QTest::qWait(500);
+    runUntil([&] { return nowNs() > closed + 2 * PeriodNs + PeriodNs / 4; });
     const BlinkRun run = readRun(trace.calls());
     EXPECT_EQ(run.closes, 1);
     ASSERT_FALSE(run.order.empty());
@@ -141,10 +180,19 @@ TEST_F(Form1Test, CloseWithoutAPressOnlyClosesTheNeverOpenedReference) {
     EXPECT_TRUE(calls[0].refZero);
 }
 
+// Two closes from the window system, both there before the window handles
+// the first, as when a user closes it twice at once: both reach the window,
+// the second after the unload.
 TEST_F(Form1Test, ASecondCloseDoesNotCloseTheDeviceAgain) {
-    form.close();
-    form.close();
-    EXPECT_EQ(trace.calls().size(), 1U);
+    CloseCounter counter;
+    form.installEventFilter(&counter);
+    QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+    QCoreApplication::postEvent(form.windowHandle(), new QCloseEvent);
+    ASSERT_TRUE(runUntil([&] { return counter.closes == 2; }));
+    EXPECT_FALSE(form.isVisible());
+    const auto calls = trace.calls();
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].call, "CloseJovDevice");
 }
 
 // A press or tick still queued when the window closed reaches nothing.
@@ -162,9 +210,9 @@ TEST_F(Form1Test, AfterTheCloseNoPressOrTickReachesTheDevice) {
 
 TEST_F(Form1Test, TwoPressesStartTwiceAndTheBlinkingGoesOn) {
     click();
-    QTest::qWait(300);
+    ASSERT_TRUE(runUntil([&] { return batches() >= 1; }));
     click();
-    QTest::qWait(700);
+    ASSERT_TRUE(runUntil([&] { return batches() >= 4; }));
     const BlinkRun run = readRun(trace.calls());
     expectTwoStartsAndTheBlinkingGoesOn(run);
     EXPECT_TRUE(button()->isEnabled());

@@ -30,6 +30,40 @@ std::vector<std::string> withClose(std::vector<std::string> calls) {
     return calls;
 }
 
+// Counts the WM_CLOSE messages sent to a window of this thread, from any
+// thread, while it lives: a hook of the system's on this thread.
+class CloseCounter {
+public:
+    explicit CloseCounter(HWND window) : window_(window) {
+        counter = this;
+        hook_ =
+            SetWindowsHookExW(WH_CALLWNDPROC, &CloseCounter::seen, nullptr, GetCurrentThreadId());
+        EXPECT_NE(hook_, nullptr) << GetLastError();
+    }
+    ~CloseCounter() {
+        UnhookWindowsHookEx(hook_);
+        counter = nullptr;
+    }
+    CloseCounter(const CloseCounter&) = delete;
+    CloseCounter& operator=(const CloseCounter&) = delete;
+
+    int closes = 0;
+
+private:
+    static LRESULT CALLBACK seen(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && counter && message->hwnd == counter->window_ &&
+            message->message == WM_CLOSE) {
+            ++counter->closes;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline CloseCounter* counter = nullptr;
+    HWND window_;
+    HHOOK hook_;
+};
+
 class Form1BoxTest : public WindowTest {
 protected:
     // The call that shows the box: set before the library's first call.
@@ -72,6 +106,24 @@ TEST_F(Form1BoxTest, APressAndACloseDuringTheStartWaitForTheStartThenCloseOnce) 
     click();
     expectTheBoxAndTheClose(user);
     EXPECT_THAT(callsWhileUp, ElementsAreArray({"InitJovLibraries()"}));
+    EXPECT_THAT(trace.signatures(), ElementsAreArray(withClose(StartCalls)));
+}
+
+// Two closes while the box is up reach the window and wait for the call;
+// once it has returned the window closes itself, a close that reaches it
+// after the unload: the device is closed once.
+TEST_F(Form1BoxTest, TwoClosesDuringTheStartAndTheWindowsOwnCloseCloseTheDeviceOnce) {
+    boxAt("InitJovLibraries");
+    const CloseCounter counter(form.window());
+    ReportBoxUser user(nullptr, [&](HWND) {
+        const HWND window = form.window();
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        windowStayed = IsWindow(window);
+    });
+    click();
+    expectTheBoxAndTheClose(user);
+    EXPECT_EQ(counter.closes, 3);
     EXPECT_THAT(trace.signatures(), ElementsAreArray(withClose(StartCalls)));
 }
 

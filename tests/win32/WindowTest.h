@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/CpuWait.h"
 #include "support/SimTrace.h"
 #include "ui/Form1Geometry.h"
 #include "ui/win32/Form1.h"
@@ -75,25 +76,25 @@ protected:
     // A click as the button's own message gives it: pressed and released.
     void click() const { SendMessageW(button(), BM_CLICK, 0, 0); }
     std::optional<int> runFor(std::chrono::milliseconds time) { return loop.runFor(time); }
-    // Runs the loop until the condition holds, for 5 s at the most; whether
-    // it came to hold.
+    // Runs the loop until the condition holds, for 60 s at the most (a busy
+    // machine may take long), reading cpuWait between its steps; whether it
+    // came to hold.
     bool runUntil(const std::function<bool()>& condition) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        cpuWait.read();
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end || runFor(std::chrono::milliseconds(5))) {
                 return condition();
             }
+            cpuWait.read();
         }
         return true;
     }
 
+    testsupport::CpuWait cpuWait;
     testsupport::SimTrace trace;
     Form1 form{GetModuleHandleW(nullptr)};
     MessageLoop loop{form};
 };
 
-inline std::int64_t nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+using testsupport::nowNs;

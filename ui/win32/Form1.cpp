@@ -206,6 +206,8 @@ void Form1::stopTimer() {
     Timer1.setEnabled(false);
 }
 
+// As every close comes: the unload it waited for is done, so the core lets
+// the window go.
 void Form1::closeWindow() {
-    DestroyWindow(hwnd_);
+    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
 }
