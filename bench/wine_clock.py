@@ -16,7 +16,7 @@ import subprocess
 import time
 
 import winebench  # first: it puts the wine tests' helpers on the import path
-from winebench import cpu_ns, wineserver_pid
+from winebench import cpu_ns
 from winesession import PERIOD_NS, START_TIMEOUT, WineProgram
 from xsession import BUTTON_CENTRE, split_run, wait_until
 
@@ -57,7 +57,7 @@ def one_round(xserver, prefix, args):
         bench = os.path.join(args.build, "bench", "win32_clock.exe")
         clock = subprocess.Popen(prefix.command(bench, "--ticks", str(args.ticks)),
                                  env=prefix.env(), stdout=subprocess.PIPE, text=True)
-        server = wineserver_pid(prefix)
+        server = prefix.server_pid()
         before = [cpu_ns(p.process.pid) for p in programs] + [cpu_ns(server)]
         started = time.monotonic()
         output, _ = clock.communicate(timeout=args.ticks * PERIOD_NS / 1e9 + 60)

@@ -52,21 +52,6 @@ def cpu_ns(pid):
     return total
 
 
-def wineserver_pid(prefix):
-    """The prefix's wineserver: the one process whose environment names it."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                if not f.read().startswith("wineserver"):
-                    continue
-            with open(f"/proc/{pid}/environ", "rb") as f:
-                if f"WINEPREFIX={prefix.path}".encode() in f.read().split(b"\0"):
-                    return int(pid)
-        except OSError:
-            pass
-    return None
-
-
 def in_rounds(args, one_round, *screen):
     """The program's arch, and one_round(xserver, prefix, args)'s results
     args.rounds times, in one Xvfb (of the screen size given) with openbox

@@ -20,7 +20,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import winebench  # noqa: E402  first: it puts the wine tests' helpers on the import path
-from winebench import cpu_ns, wineserver_pid  # noqa: E402
+from winebench import cpu_ns  # noqa: E402
 from winesession import START_TIMEOUT, WinePanel, WineProgram, windows_path  # noqa: E402
 from xsession import BUTTON_CENTRE, LED_LINES, wait_until  # noqa: E402
 
@@ -66,7 +66,7 @@ def one_round(xserver, prefix, args):
         xserver.click(form1, *BUTTON_CENTRE)
         wait_until(lambda: os.path.exists(program.trace_path) and ticks_so_far(program) >= 5, 10,
                    what="the first ticks")
-        pids = [panel.process.pid, *(f.pid for f in floors), wineserver_pid(prefix)]
+        pids = [panel.process.pid, *(f.pid for f in floors), prefix.server_pid()]
         ticks = ticks_so_far(program)
         blinking, seconds = measure(pids, args.seconds)
         ticks = ticks_so_far(program) - ticks

@@ -1,141 +1,80 @@
-"""ledblinker in Xvfb when the device library is missing or incomplete, or no
-device is attached."""
+"""ledblinker in the session's window system when the device library is
+missing or incomplete, or no device is attached."""
 
-import glob
 import os
 import shutil
-import subprocess
 import tempfile
-import time
 import unittest
 
-from xsession import (BUTTON_CENTRE, PROGRAM, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS,
-                      XSessionTest, signature, split_run, wait_until)
+from grid import LATE_NS, PERIOD_NS
+from session import LIBRARY, LIBRARY_NOT_FOUND, SessionTest
+from xsession import (BUTTON_CENTRE, SIM_DIR, SIM_WITHOUT_SETDATABIT_DIR, START_CALLS, blinking,
+                      signature, split_run, wait_for_ticks, wait_until)
+
+ERROR_LINE = "ledblinker: run-time error: "
 
 
-def has_wayland_plugin():
-    plugins = subprocess.run(["qtpaths6", "--query", "QT_INSTALL_PLUGINS"], check=True,
-                             capture_output=True, text=True).stdout.strip()
-    return bool(glob.glob(os.path.join(plugins, "platforms", "libqwayland*")))
-
-
-NO_PLUGIN = 'ledblinker: Qt has no platform plugin '
-NO_DISPLAY_SET = "ledblinker: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
-# (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM, how the line that ends standard
-# error begins; after a missing plugin come the plugins that Qt has)
-NO_DISPLAY = [
-    (None, None, None, NO_DISPLAY_SET),
-    ("", "", None, NO_DISPLAY_SET),
-    (None, None, "xcb", NO_DISPLAY_SET),
-    (":9999", None, None, "ledblinker: cannot open the display :9999"),
-    (":9999", None, "nothing;xcb", "ledblinker: cannot open the display :9999"),
-    (None, "wayland-nowhere", None,
-     "ledblinker: cannot open the display wayland-nowhere" if has_wayland_plugin() else
-     NO_PLUGIN + '"wayland" (for WAYLAND_DISPLAY=wayland-nowhere); it has '),
-    (None, None, "nothing", NO_PLUGIN + '"nothing" (for QT_QPA_PLATFORM=nothing); it has '),
-    (":9999", "wayland-0", "nothing:opt;nor-this",
-     NO_PLUGIN + '"nothing" or "nor-this" (for QT_QPA_PLATFORM=nothing:opt;nor-this); it has '),
-]
-
-# The standard streams closed at the start, by the shell that starts it, as
-# "ledblinker 2>&-" does.
-CLOSED_STREAMS = [(0,), (1,), (2,), (0, 1, 2)]
-REDIRECTIONS = {0: "<&-", 1: ">&-", 2: "2>&-"}
-
-
-class FailureTest(XSessionTest):
-    def start(self, **kwargs):
-        self.program, self.window = self.start_program(**kwargs)
-
-    def wait_for_report(self):
-        return self.xserver.wait_for_window("ledblinker", self.program.process.pid)
+class FailureTest(SessionTest):
+    def assert_one_report(self, program, naming):
+        """One run-time error line on standard error, naming what failed and
+        why, and one box that says the same, where the session can read it."""
+        wait_until(lambda: ERROR_LINE in program.errors(), what="the error line")
+        errors = program.errors()
+        self.assertEqual(errors.count(ERROR_LINE), 1, errors)
+        line = errors[errors.index(ERROR_LINE):].splitlines()[0]
+        self.assertIn(naming, line)
+        self.assertGreater(len(line), line.index(naming) + len(naming) + 2, "no reason given")
+        boxes = program.message_boxes()
+        if boxes is not None:
+            self.assertEqual(len(boxes), 1, boxes)
+            self.assertIn("Run-time error:", boxes[0])
+            self.assertIn(naming, boxes[0])
 
     def test_no_library_reports_at_the_press_and_ends_with_status_1(self):
-        # A copy in the current directory must not be picked up.
+        # A copy in the current folder must not be loaded (it would also
+        # write the trace).
         planted = tempfile.mkdtemp(prefix="ledblinker-planted-")
         self.addCleanup(shutil.rmtree, planted, True)
-        shutil.copy(os.path.join(SIM_DIR, "librakjov.so"), planted)
-        self.start(library_dir="", cwd=planted)
+        shutil.copy(os.path.join(SIM_DIR, LIBRARY), planted)
+        program, window = self.start_program(library_dir="", cwd=planted)
 
-        self.xserver.click(self.window, *BUTTON_CENTRE)
-        box = self.wait_for_report()
-        self.assertIsNone(self.program.process.poll(), "the program waits for the report")
-        self.assertEqual(self.program.loaded_libraries(), [])
-        errors = self.program.errors()
-        self.assertIn("ledblinker: run-time error: cannot load device library librakjov.so", errors)
-        self.assertIn("cannot open shared object file", errors)
+        self.xserver.click(window, *BUTTON_CENTRE)
+        box = self.wait_for_box(program, window)
+        self.assertIsNone(program.process.poll(), "the program waits for the report")
+        self.assertEqual(program.loaded_libraries(), [])
+        self.assert_one_report(program, f"cannot load device library {LIBRARY}: ")
+        self.assertIn(LIBRARY_NOT_FOUND, program.errors())
 
         self.xserver.key(box, "Return")
-        self.assertEqual(self.program.wait(), 1)
-        self.assertEqual(self.program.calls(), [])
-
-    def test_no_display_is_said_plainly_with_status_2(self):
-        for x11, wayland, platform, said in NO_DISPLAY:
-            with self.subTest(DISPLAY=x11, WAYLAND_DISPLAY=wayland, QT_QPA_PLATFORM=platform):
-                env = {k: v for k, v in os.environ.items()
-                       if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-                for name, value in (("DISPLAY", x11), ("WAYLAND_DISPLAY", wayland),
-                                    ("QT_QPA_PLATFORM", platform)):
-                    if value is not None:
-                        env[name] = value
-                result = subprocess.run([PROGRAM], env=env, capture_output=True, text=True,
-                                        timeout=20)
-                self.assertEqual(result.returncode, 2, result.stderr)
-                last = result.stderr.splitlines()[-1]
-                if said.endswith("it has "):
-                    self.assertEqual(last[:len(said)], said)
-                    self.assertRegex(last[len(said):], r"^[\w-]+(, [\w-]+)*$", last)
-                else:
-                    self.assertEqual(last, said)
-
-    def test_closed_standard_streams_get_null_and_the_report_still_comes(self):
-        for closed in CLOSED_STREAMS:
-            with self.subTest(closed=closed):
-                # Without the library, the press ends in the report: its line
-                # and its box.
-                shell = 'exec "$0" ' + " ".join(REDIRECTIONS[fd] for fd in closed)
-                self.start(library_dir="", command=("sh", "-c", shell, PROGRAM))
-                pid = self.program.process.pid
-                for fd in closed:
-                    self.assertEqual(os.readlink(f"/proc/{pid}/fd/{fd}"), "/dev/null")
-                self.xserver.click(self.window, *BUTTON_CENTRE)
-                box = self.wait_for_report()
-                said = self.program.errors()
-                if 2 in closed:
-                    self.assertEqual(said, "", "standard error was closed")
-                else:
-                    self.assertIn("ledblinker: run-time error: cannot load device library", said)
-                self.xserver.key(box, "Return")
-                self.assertEqual(self.program.wait(), 1)
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual(program.calls(), [])
 
     def test_missing_entry_point_reports_at_the_first_tick(self):
-        self.start(library_dir=SIM_WITHOUT_SETDATABIT_DIR)
-        self.xserver.click(self.window, *BUTTON_CENTRE)
-        box = self.wait_for_report()
-        errors = self.program.errors()
-        self.assertIn("ledblinker: run-time error: entry point SetDataBit not found", errors)
-        self.assertEqual(errors.count("run-time error"), 1, errors)
-        self.assertEqual([signature(c) for c in self.program.calls()], START_CALLS)
+        program, window = self.start_program(library_dir=SIM_WITHOUT_SETDATABIT_DIR)
+        self.xserver.click(window, *BUTTON_CENTRE)
+        box = self.wait_for_box(program, window)
+        self.assert_one_report(program, "entry point SetDataBit not found")
+        self.assertEqual([signature(c) for c in program.calls()], START_CALLS)
 
-        time.sleep(0.5)  # no further tick while the report is up
-        self.assertEqual(self.program.errors().count("run-time error"), 1)
+        # Three grid points pass with the report up, and as long as a tick
+        # may come late: no further tick, no second report.
+        armed = blinking(program.calls())[0]
+        wait_until(lambda: program.clock_ns() > armed + 3 * PERIOD_NS + LATE_NS,
+                   what="three grid points")
+        self.assert_one_report(program, "entry point SetDataBit not found")
         self.xserver.key(box, "Escape")
-        self.assertEqual(self.program.wait(), 1)
-        self.assertEqual([signature(c) for c in self.program.calls()], START_CALLS)
+        self.assertEqual(program.wait(), 1)
+        self.assertEqual([signature(c) for c in program.calls()], START_CALLS)
 
     def test_no_device_blinks_on_and_closes_with_status_0(self):
-        self.start(extra_env={"RAKJOV_SIM_DEVICES": "0"})
-        self.xserver.click(self.window, *BUTTON_CENTRE)
-        wait_until(lambda: [k for k, _ in split_run(self.program.calls(), live=True)].count("tick")
-                   >= 3, what="three ticks")
-        self.xserver.close_window(self.window)
-        self.assertEqual(self.program.wait(), 0, self.program.errors())
-        calls = self.program.calls()
-        pieces = split_run(calls)
-        kinds = [kind for kind, _ in pieces]
-        self.assertEqual(kinds[0], "start")
-        self.assertGreaterEqual(kinds.count("tick"), 3)
-        self.assertEqual(kinds[-1], "close")
+        program, window = self.start_program(extra_env={"RAKJOV_SIM_DEVICES": "0"})
+        self.xserver.click(window, *BUTTON_CENTRE)
+        wait_for_ticks(program, 3)
+        self.xserver.close_window(window)
+        self.assertEqual(program.wait(), 0, program.errors())
+        calls = program.calls()
+        kinds = [kind for kind, _ in split_run(calls)]
+        self.assertEqual(kinds, ["start"] + ["tick"] * (len(kinds) - 2) + ["close"])
         self.assertEqual(calls[1]["result"], 2)  # no device
         self.assertTrue(all(c["result"] == 3 for c in calls[2:]))  # not open
 

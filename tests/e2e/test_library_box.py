@@ -1,27 +1,28 @@
-"""ledblinker in Xvfb against a device library that shows a box of its own
-inside InitJovLibraries (tests/boxlib). A press and the window manager's
-close while the box is up make no device call inside the library's: the start
-runs once, then the device gets its one close and the program ends."""
+"""ledblinker against a device library that shows a box of its own inside
+InitJovLibraries (tests/boxlib), whose loop hands the window its events. A
+press and two closes while the box is up make no device call inside the
+library's: the start runs once, then the device gets its one close, though
+the window is asked to close again once the call has returned, and the
+program ends."""
 
-import os
 import unittest
 
-from xsession import BUTTON_CENTRE, START_CALLS, XSessionTest, signature, wait_until
+from session import SessionTest
+from xsession import BOX_DIR, BUTTON_CENTRE, START_CALLS, signature, wait_until
 
-BOX_DIR = os.environ.get("LEDBLINKER_BOX_DIR", "")
 
-
-class LibraryBoxTest(XSessionTest):
-    def test_a_press_and_a_close_while_the_box_is_up_wait_for_the_call(self):
+class LibraryBoxTest(SessionTest):
+    def test_a_press_and_two_closes_while_the_box_is_up_wait_for_the_call(self):
         x = self.xserver
         program, window = self.start_program(library_dir=BOX_DIR,
                                              extra_env={"RAKJOV_BOX_AT": "InitJovLibraries"})
         x.click(window, *BUTTON_CENTRE)
-        box = x.wait_for_window("rakjov", program.process.pid)
+        box = self.wait_for_box(program, window)
         x.wait_until_drawn(box)
         x.click(window, *BUTTON_CENTRE)
         x.close_window(window)
-        # The server has queued the close for the program before the key
+        x.close_window(window)
+        # The server has queued the closes for the program before the key
         # that dismisses the box: the program gets them in this order.
         x.xlib.sync()
         self.assertEqual(x.find_windows("Form1", program.process.pid), [window],
@@ -31,6 +32,9 @@ class LibraryBoxTest(XSessionTest):
         self.assertEqual(program.wait(), 0, program.errors())
         self.assertEqual([signature(c) for c in program.calls()],
                          START_CALLS + ["CloseJovDevice()"])
+        boxes = program.message_boxes()
+        if boxes is not None:
+            self.assertTrue(any("firmware" in text for text in boxes), boxes)
         wait_until(lambda: not x.find_windows("Form1", program.process.pid),
                    what="the window gone")
 

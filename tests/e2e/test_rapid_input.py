@@ -4,7 +4,8 @@ Space on the focused button, while it blinks."""
 import time
 import unittest
 
-from xsession import (BUTTON_CENTRE, XSessionTest, assert_each_in_a_period_of_its_own, split_run,
+from grid import PERIOD_NS, assert_on_the_grid
+from xsession import (BUTTON_CENTRE, XSessionTest, blinking, split_run, wait_for_ticks,
                       wait_until)
 
 PRESSES = 100
@@ -30,10 +31,12 @@ class RapidInputTest(XSessionTest):
         self.xserver.click(window, *BUTTON_CENTRE)
         wait_until(lambda: any(c["call"] == "SetDataBit" for c in program.calls()),
                    step=0.005, what="the first tick")
-        began = time.monotonic()
+        began = time.monotonic_ns()
         press_many(window)
-        self.assertLess(time.monotonic() - began, 4.0, "the presses took too long to send")
-        time.sleep(1.1)
+        # Rapid for the program: presses come faster than its ticks.
+        self.assertLess(time.monotonic_ns() - began, PRESSES * PERIOD_NS,
+                        "fewer presses than ticks")
+        wait_for_ticks(program, 4, start=1 + PRESSES)
         self.xserver.close_window(window)
         self.assertEqual(program.wait(), 0, program.errors())
         calls = program.calls()
@@ -53,11 +56,8 @@ class RapidInputTest(XSessionTest):
 
         # After the last press: one period to the first tick, then one each,
         # on the grid that press laid.
-        last = len(kinds) - 1 - kinds[::-1].index("start")
-        armed = [c for c in calls if c["call"] == "SetISink"][-1]["t_ns"]
-        after = [call["t_ns"] for kind, call in pieces[last:] if kind == "tick"]
-        self.assertGreaterEqual(len(after), 4)
-        assert_each_in_a_period_of_its_own(armed, after)
+        armed, after = blinking(calls, start=1 + PRESSES)
+        assert_on_the_grid(armed, after, program.cpu_wait)
 
 
 if __name__ == "__main__":

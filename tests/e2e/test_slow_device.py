@@ -5,8 +5,9 @@ import signal
 import time
 import unittest
 
+from grid import LATE_NS, PERIOD_NS
 from xsession import (LED_LINES, XSessionTest, assert_closed_after_the_tick, split_run,
-                      wait_inside_a_tick, wait_until)
+                      wait_for_ticks, wait_inside_a_tick, wait_until)
 
 CALL_MS = 50
 CALL_NS = CALL_MS * 1_000_000
@@ -30,7 +31,7 @@ class SlowDeviceTest(XSessionTest):
 
     def test_ticks_are_whole_one_call_at_a_time_and_do_not_pile_up(self):
         self.press()
-        time.sleep(3.5)
+        wait_for_ticks(self.program, 8)
         calls = self.close_and_wait()
 
         pieces = split_run(calls)
@@ -49,9 +50,11 @@ class SlowDeviceTest(XSessionTest):
         armed = [c for c in calls if c["call"] == "SetISink"][-1]["t_ns"] + CALL_NS
         starts = [t["t_ns"] for t in ticks]
         self.assertGreaterEqual(len(starts), 8)
-        self.assertAlmostEqual((starts[0] - armed) / 1e6, 200, delta=50)
+        wait = self.program.cpu_wait.waited
+        self.assertGreaterEqual(starts[0], armed + PERIOD_NS)
+        self.assertLessEqual(starts[0], armed + PERIOD_NS + LATE_NS + wait(armed, starts[0]))
         for k, (a, b) in enumerate(zip(starts, starts[1:])):
-            self.assertLess(b - a, TICK_NS + 60_000_000, f"tick {k + 1} came late")
+            self.assertLessEqual(b - a, TICK_NS + LATE_NS + wait(a, b), f"tick {k + 1} came late")
 
     def test_a_close_during_a_tick_closes_the_device_once_after_it(self):
         # Ten ticks in, twenty grid points have passed: a clock that gave a
@@ -67,10 +70,9 @@ class SlowDeviceTest(XSessionTest):
         self.program.process.send_signal(signal.SIGSTOP)
         self.xserver.cover(self.window).destroy()
         self.xserver.xlib.sync()
-        time.sleep(0.3)
         self.assertNotEqual(self.xserver.pixels(self.window), looks, "the server redrew the window")
         self.program.process.send_signal(signal.SIGCONT)
-        wait_until(lambda: self.xserver.pixels(self.window) == looks, timeout=5, what="the repaint")
+        wait_until(lambda: self.xserver.pixels(self.window) == looks, what="the repaint")
 
         self.press()
         wait_inside_a_tick(self.program, after_ticks=3)
@@ -82,17 +84,21 @@ class SlowDeviceTest(XSessionTest):
             cover.destroy()
             self.xserver.xlib.sync()
             uncovered = time.monotonic_ns()
-            wait_until(lambda: self.xserver.pixels(self.window) == looks, timeout=5, step=0.002,
+            wait_until(lambda: self.xserver.pixels(self.window) == looks, step=0.002,
                        what="the repaint")
             repaints.append((uncovered, time.monotonic_ns()))
-        time.sleep(0.4)
+        last_repaint = repaints[-1][1]
+        wait_until(lambda: any(call["t_ns"] > last_repaint for kind, call
+                               in split_run(self.program.calls(), live=True) if kind == "tick"),
+                   what="a tick after the repaints")
         calls = self.close_and_wait()
 
         ticks = [call["t_ns"] for kind, call in split_run(calls) if kind == "tick"]
         for uncovered, repainted in repaints:
             # Drawn again in the gap after the tick under way or the next one,
-            # while the blinking goes on.
-            self.assertLess(repainted - uncovered, 2 * TICK_NS + 100_000_000)
+            # while the blinking goes on; the screen is read every few ms.
+            kept = self.program.cpu_wait.waited(uncovered, repainted)
+            self.assertLess(repainted - uncovered, 2 * TICK_NS + 100_000_000 + kept)
             self.assertTrue(any(t < uncovered for t in ticks))
             self.assertTrue(any(t > repainted for t in ticks), "the blinking stopped")
 

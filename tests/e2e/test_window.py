@@ -1,13 +1,16 @@
-"""ledblinker in Xvfb against the simulated library: press, blink, close."""
+"""ledblinker against the simulated library, in the session's window system:
+launch and close, press, blink and close, two presses, Space, and clicks
+beside the button."""
 
-import time
+import signal
 import unittest
 
-from xsession import (BUTTON_CENTRE, XSessionTest, assert_each_in_a_period_of_its_own, split_run,
-                      wait_until)
+from grid import assert_on_the_grid
+from session import SessionTest
+from xsession import BUTTON_CENTRE, blinking, split_run, wait_for_ticks
 
 
-class WindowTest(XSessionTest):
+class WindowTest(SessionTest):
     def setUp(self):
         self.program, self.window = self.start_program()
 
@@ -16,74 +19,77 @@ class WindowTest(XSessionTest):
 
     def close_and_wait(self):
         self.xserver.close_window(self.window)
-        status = self.program.wait()
-        self.assertEqual(status, 0, self.program.errors())
+        self.assertEqual(self.program.wait(), 0, self.program.errors())
+        return split_run(self.program.calls())
 
-    def test_press_blink_and_close(self):
-        time.sleep(0.3)
-        self.assertEqual(self.program.loaded_libraries(), [], "loaded before the press")
-        self.assertEqual(self.program.calls(), [])
-
-        self.press()
-        wait_until(lambda: self.program.calls(), what="the start calls")
-        self.assertEqual(len(self.program.loaded_libraries()), 1)
-        time.sleep(1.0)
-        self.close_and_wait()
-
-        pieces = split_run(self.program.calls())
+    def assert_blinked_and_closed(self, pieces, starts=1):
         kinds = [kind for kind, _ in pieces]
+        self.assertEqual(kinds.count("start"), starts, kinds)
+        self.assertEqual(kinds.count("close"), 1, kinds)
         self.assertEqual(kinds[0], "start")
-        self.assertEqual(kinds[-1], "close")
+        self.assertEqual(kinds[-1], "close", "a tick after the close")
         ticks = [call for kind, call in pieces if kind == "tick"]
-        self.assertEqual(kinds, ["start"] + ["tick"] * len(ticks) + ["close"])
-        self.assertIn(len(ticks), (5, 6))
         self.assertEqual([t["value"] for t in ticks],
                          [-1 if k % 2 == 0 else 0 for k in range(len(ticks))])
-        press_ns = pieces[0][1]["t_ns"]
-        for k, tick in enumerate(ticks):
-            due = press_ns + (k + 1) * 200_000_000
-            self.assertGreaterEqual(tick["t_ns"], due - 2_000_000, f"tick {k} early")
-            self.assertLess(tick["t_ns"], due + 50_000_000, f"tick {k} late")
         calls = self.program.calls()
-        self.assertTrue(all(c["result"] == 0 for c in calls))
+        self.assertTrue(all(c["result"] == 0 for c in calls), calls)
         refs = {c["ref"] for c in calls if "ref" in c}
         self.assertEqual(len(refs), 1, "every call passes the same reference")
 
+    def assert_on_the_grid(self, start=1):
+        """The start-th start's ticks on the grid it laid."""
+        armed, ticks = blinking(self.program.calls(), start)
+        assert_on_the_grid(armed, ticks, self.program.cpu_wait)
+
     def test_launch_then_close(self):
-        time.sleep(0.3)
-        self.close_and_wait()
-        calls = self.program.calls()
-        self.assertEqual([c["call"] for c in calls], ["CloseJovDevice"])
-        self.assertTrue(calls[0]["ref_zero"])
+        self.assertEqual(self.program.loaded_libraries(), [], "loaded before the press")
+        self.assertEqual([kind for kind, _ in self.close_and_wait()], ["close"])
+        self.assertTrue(self.program.calls()[0]["ref_zero"])
+
+    def test_two_closes_at_once_close_the_device_once(self):
+        # Both there before the program handles the first, as when a user
+        # closes the window twice in a hurry: the program is held meanwhile.
+        self.program.process.send_signal(signal.SIGSTOP)
+        self.xserver.close_window(self.window)
+        self.xserver.close_window(self.window)
+        self.xserver.xlib.sync()
+        self.program.process.send_signal(signal.SIGCONT)
+        self.assertEqual(self.program.wait(), 0, self.program.errors())
+        self.assertEqual([c["call"] for c in self.program.calls()], ["CloseJovDevice"])
+
+    def test_press_blink_and_close(self):
+        self.assertEqual(self.program.calls(), [])
+        self.press()
+        wait_for_ticks(self.program, 5)
+        self.assertEqual(self.program.loaded_libraries(), [self.program.library])
+        self.assert_blinked_and_closed(self.close_and_wait())
+        self.assert_on_the_grid()
 
     def test_two_presses(self):
         self.press()
-        time.sleep(0.5)
+        wait_for_ticks(self.program, 2)
         self.press()
-        time.sleep(0.7)
-        self.close_and_wait()
-        pieces = split_run(self.program.calls())
-        kinds = [kind for kind, _ in pieces]
-        self.assertEqual(kinds.count("start"), 2)
-        self.assertEqual(kinds.count("close"), 1)
-        second = kinds.index("start", 1)
-        self.assertGreaterEqual(kinds[second:].count("tick"), 3, "blinking goes on")
-        ticks = [call for kind, call in pieces if kind == "tick"]
-        self.assertEqual([t["value"] for t in ticks],
-                         [-1 if k % 2 == 0 else 0 for k in range(len(ticks))])
-        # After the second press the ticks lie on the grid it laid.
-        armed = [c for c in self.program.calls() if c["call"] == "SetISink"][-1]["t_ns"]
-        after = [call["t_ns"] for kind, call in pieces[second:] if kind == "tick"]
-        assert_each_in_a_period_of_its_own(armed, after)
+        wait_for_ticks(self.program, 3, start=2)
+        self.assert_blinked_and_closed(self.close_and_wait(), starts=2)
+        # The second press lays the grid again from itself.
+        self.assert_on_the_grid(start=1)
+        self.assert_on_the_grid(start=2)
+
+    def test_space_presses_the_focused_button(self):
+        self.xserver.key(self.window, "space")
+        wait_for_ticks(self.program, 2)
+        self.assert_blinked_and_closed(self.close_and_wait())
 
     def test_click_beside_the_button_does_nothing(self):
-        self.xserver.click(self.window, 20, 20)
-        self.xserver.click(self.window, 88 + 129 + 3, 48 + 16)
-        time.sleep(0.5)
-        self.assertEqual(self.program.calls(), [])
-        self.assertEqual(self.program.loaded_libraries(), [])
-        self.close_and_wait()
-        self.assertEqual([c["call"] for c in self.program.calls()], ["CloseJovDevice"])
+        # One pixel outside each edge of the button, and the window's corner;
+        # then a click on it, whose start must be the only one: events come
+        # in order, so the ones before it have been handled when it has.
+        for x, y in [(87, 64), (217, 64), (152, 47), (152, 81), (5, 5)]:
+            self.xserver.click(self.window, x, y)
+        self.press()
+        wait_for_ticks(self.program, 1)
+        self.assert_blinked_and_closed(self.close_and_wait())
+        self.assert_on_the_grid()
 
 
 if __name__ == "__main__":

@@ -14,9 +14,14 @@ import unittest
 
 from Xlib import X, display, protocol
 
+from grid import CpuWait
+
 PROGRAM = os.environ.get("LEDBLINKER", "ledblinker")
 SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
 SIM_WITHOUT_SETDATABIT_DIR = os.environ.get("LEDBLINKER_SIM_WITHOUT_SETDATABIT_DIR", "")
+# A stand-in for a maker's library that shows a box of its own inside a call
+# (tests/boxlib), with the simulator it hands its calls to in real/.
+BOX_DIR = os.environ.get("LEDBLINKER_BOX_DIR", "")
 
 START_CALLS = [
     "InitJovLibraries()", "OpenFirstJovDevice()", "SetISink(6,5,15)", "SetISink(0,4,15)",
@@ -25,20 +30,15 @@ START_CALLS = [
 LED_LINES = [(0, 5), (0, 4), (0, 7), (0, 6), (1, 1), (1, 3)]
 BUTTON_CENTRE = (88 + 129 // 2, 48 + 33 // 2)
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
+LIBRARY = "librakjov.so"
+# The loader's own words for a library it cannot find.
+LIBRARY_NOT_FOUND = "cannot open shared object file"
+# How long a case waits for what the program does at once, however busy the
+# machine is with much else: a fault shows as the wait running out, later.
+TIMEOUT = 60.0
 
 
-def assert_each_in_a_period_of_its_own(armed_ns, ticks_ns, period_ns=200_000_000):
-    """Ticks on the grid laid at armed_ns: none before its first point, and
-    never two in one period of it. A busy machine may make one late, even by
-    more than a period (then the next comes on its own point), but no tick
-    comes early and none is added or re-laid from the one before."""
-    periods = [(t - armed_ns) // period_ns for t in ticks_ns]
-    assert periods and periods[0] >= 1, f"the first tick {periods[:1]} periods after the arming"
-    for k, (a, b) in enumerate(zip(periods, periods[1:]), start=2):
-        assert b > a, f"tick {k} in the period of the one before it ({periods})"
-
-
-def wait_until(condition, timeout=10.0, step=0.02, what="condition"):
+def wait_until(condition, timeout=TIMEOUT, step=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
@@ -83,7 +83,15 @@ class XServer:
                                 capture_output=True, text=True)
         return [int(w) for w in result.stdout.split()]
 
-    def wait_for_window(self, title, pid, timeout=10.0):
+    def other_windows(self, pid, known):
+        """Visible windows of the process beside the known ones."""
+        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                                 "--name", "."],
+                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
+                                text=True)
+        return [int(w) for w in result.stdout.split() if int(w) not in known]
+
+    def wait_for_window(self, title, pid, timeout=TIMEOUT):
         return wait_until(lambda: self.find_windows(title, pid), timeout,
                           what=f"window {title}")[0]
 
@@ -110,7 +118,7 @@ class XServer:
         """A digest of what the screen shows of the window."""
         return hashlib.sha1(self.image(window)).hexdigest()
 
-    def wait_until_drawn(self, window, timeout=10.0):
+    def wait_until_drawn(self, window, timeout=TIMEOUT):
         """The window's look, as a digest, once its program has drawn it: more
         than one colour, and steady."""
         def drawn():
@@ -153,7 +161,10 @@ class XServer:
 
 
 class XSessionTest(unittest.TestCase):
-    """Test cases that share one Xvfb, started for their class."""
+    """Test cases that share one Xvfb, started for their class: the session of
+    the Linux program. The cases written once for both programs use what this
+    class and the Windows one (winesession) both give: start_program,
+    wait_for_box, xserver, and the Program's readings."""
 
     @classmethod
     def setUpClass(cls):
@@ -175,14 +186,21 @@ class XSessionTest(unittest.TestCase):
         self.xserver.wait_until_drawn(window)
         return program, window
 
+    def wait_for_box(self, program, window):
+        """A box the program (or its device library) shows beside its window."""
+        return wait_until(lambda: self.xserver.other_windows(program.process.pid, [window]),
+                          what="a box")[0]
+
 
 class Program:
-    """ledblinker started against a simulator folder (or none) with a trace."""
+    """ledblinker started against a simulator folder (or none) with a trace;
+    library is the device library it is to load there."""
 
     def __init__(self, xserver, library_dir=SIM_DIR, cwd=None, extra_env=None,
                  command=(PROGRAM,)):
         self.folder = tempfile.mkdtemp(prefix="ledblinker-e2e-")
         self.trace_path = os.path.join(self.folder, "calls.trace")
+        self.library = os.path.realpath(os.path.join(library_dir, LIBRARY)) if library_dir else None
         env = {k: v for k, v in os.environ.items()
                if k not in ("LD_LIBRARY_PATH", "RAKJOV_SIM_DEVICES", "RAKJOV_SIM_TRACE")}
         env.update(DISPLAY=xserver.display, RAKJOV_SIM_TRACE=self.trace_path,
@@ -190,10 +208,25 @@ class Program:
         if library_dir:
             env["LD_LIBRARY_PATH"] = library_dir
         env.update(extra_env or {})
+        self.run(list(command), env, cwd)
+
+    def run(self, command, env, cwd):
+        """Starts the process, its standard error kept in the folder, and the
+        reading of its waits for a processor."""
         self.stderr_path = os.path.join(self.folder, "stderr")
         self.stderr = open(self.stderr_path, "w")
-        self.process = subprocess.Popen(list(command), env=env, cwd=cwd or self.folder,
+        self.process = subprocess.Popen(command, env=env, cwd=cwd or self.folder,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
+        self.cpu_wait = CpuWait(self.pids, self.clock_ns)
+
+    @staticmethod
+    def clock_ns():
+        """The clock the simulator stamps its calls with (t_ns)."""
+        return time.monotonic_ns()
+
+    def pids(self):
+        """The processes a tick goes through."""
+        return [self.process.pid]
 
     def wait(self, timeout=10.0):
         """The exit status, once the program has ended without a sanitizer's
@@ -203,6 +236,7 @@ class Program:
             status = self.process.wait(timeout=timeout)
         finally:
             self.stderr.close()
+            self.cpu_wait.stop()
         reports = SANITIZER_REPORT.findall(self.errors())
         assert not reports, f"sanitizer report: {self.errors()}"
         return status
@@ -225,10 +259,16 @@ class Program:
         with open(f"/proc/{self.process.pid}/maps") as maps:
             return sorted({line.split()[-1] for line in maps if "librakjov" in line})
 
+    def message_boxes(self):
+        """The texts of the boxes shown so far, where the session can read
+        them: a Qt box tells nothing outside its program."""
+        return None
+
     def cleanup(self):
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
+        self.cpu_wait.stop()
         if not self.stderr.closed:
             self.stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
@@ -273,7 +313,34 @@ def split_run(calls, live=False):
     return pieces
 
 
-def wait_inside_a_tick(program, after_ticks, timeout=10.0):
+def blinking(calls, start=1, live=False):
+    """What the start-th start (from 1) laid: the clock read at its last
+    call, the earliest the grid can lie, and the times of its ticks up to
+    the next start or the close; None while that start is not in calls."""
+    pieces = split_run(calls, live)
+    starts = [k for k, (kind, _) in enumerate(pieces) if kind == "start"]
+    if len(starts) < start:
+        return None
+    first = pieces[starts[start - 1]][1]
+    armed = calls[calls.index(first) + len(START_CALLS) - 1]["t_ns"]
+    ticks = []
+    for kind, call in pieces[starts[start - 1] + 1:]:
+        if kind != "tick":
+            break
+        ticks.append(call["t_ns"])
+    return armed, ticks
+
+
+def wait_for_ticks(program, count, start=1, timeout=TIMEOUT):
+    """Until the start-th start's count-th tick is traced; what blinking()
+    tells of it then."""
+    def enough():
+        run = blinking(program.calls(), start, live=True)
+        return run and len(run[1]) >= count and run
+    return wait_until(enough, timeout, what=f"{count} ticks after start {start}")
+
+
+def wait_inside_a_tick(program, after_ticks, timeout=TIMEOUT):
     """With a slow device: waits until the program is inside the tick that
     follows after_ticks whole ones (its first SetDataBit has returned, the last
     not yet begun), and returns that tick's number from 0."""

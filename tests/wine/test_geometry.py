@@ -45,7 +45,7 @@ class Geometry:
 
         x, y, w, h = want["button"]
         self.xserver.click(window, x + w // 2, y + h // 2)
-        wait_until(lambda: "tick" in [k for k, _ in split_run(program.calls(), live=True)], 20,
+        wait_until(lambda: "tick" in [k for k, _ in split_run(program.calls(), live=True)],
                    what="a tick")
         self.xserver.close_window(window)
         self.assertEqual(program.wait(), 0, program.errors())

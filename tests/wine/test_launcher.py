@@ -9,14 +9,13 @@ import json
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import unittest
 
-from winesession import (LIBRARY, PANEL_EXE, PROGRAM_EXE, SIM_DIR, START_TIMEOUT, WineProgram,
+from winesession import (LIBRARY, PANEL_EXE, PROGRAM_EXE, START_TIMEOUT, WineProgram,
                          WineSessionTest, panel_lamps, running, windows_path)
 from test_panel import TITLE, all_six
-from xsession import BUTTON_CENTRE, split_run, wait_until
+from xsession import BUTTON_CENTRE, SIM_DIR, split_run, wait_for_ticks, wait_until
 
 LAUNCHER_EXE = os.environ.get("LEDBLINKER_SIM_LAUNCHER_EXE", "ledblinker-sim.exe")
 PANEL_STAND_IN_EXE = os.environ.get("LEDBLINKER_PANEL_STAND_IN_EXE", "panel_stand_in.exe")
@@ -52,11 +51,8 @@ class Launch(WineProgram):
             env["RAKJOV_SIM_TRACE"] = trace
         # Where the simulator writes, once the test knows.
         self.trace_path = None
-        self.stderr_path = os.path.join(self.folder, "stderr")
-        self.stderr = open(self.stderr_path, "w")
-        self.process = subprocess.Popen(prefix.command(self.program), env=env,
-                                        cwd=cwd or self.folder, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr)
+        self.server = None
+        self.run(prefix.command(self.program), env, cwd)
 
     def path(self, name):
         return os.path.join(self.program_dir, name)
@@ -119,8 +115,7 @@ class LauncherTest(WineSessionTest):
 
     def blink(self, launch, window):
         self.xserver.click(window, *BUTTON_CENTRE)
-        wait_until(lambda: [k for k, _ in split_run(launch.calls(), live=True)].count("tick") >= 3,
-                   20, what="three ticks")
+        wait_for_ticks(launch, 3)
 
     def close(self, launch, window):
         """Form1 closed by its user: the launcher ends with ledblinker, whose
@@ -202,7 +197,7 @@ class LauncherTest(WineSessionTest):
         self.blink(launch, window)
         wait_until(lambda: {name: lit for name, (lit, _, _) in
                             panel_lamps(self.prefix).items()} == all_six(True),
-                   20, step=0.05, what="the six lit")
+                   step=0.05, what="the six lit")
         self.close(launch, window)
         self.assertEqual(launch.running("device-panel.exe"), [])
         self.assertEqual(self.own_traces(), [])
@@ -235,14 +230,14 @@ class LauncherTest(WineSessionTest):
         # tells by putting it back on the taskbar: it keeps a window that
         # refuses the focus off it.
         self.xserver.xdotool("mousemove", "--window", str(panel), "20", "20")
-        wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in self.xserver.states(panel), 20,
+        wait_until(lambda: "_NET_WM_STATE_SKIP_TASKBAR" not in self.xserver.states(panel),
                    what="the panel on the taskbar")
         for where, (x, y) in [("inside", (20, 20)), ("title bar", self.title_bar(panel))]:
             with self.subTest(where=where):
                 self.xserver.click(window, *self.title_bar(window))
-                wait_until(lambda: self.xserver.active_window() == window, 20, what="Form1 active")
+                wait_until(lambda: self.xserver.active_window() == window, what="Form1 active")
                 self.xserver.click(panel, x, y)
-                wait_until(lambda: self.xserver.active_window() == panel, 20,
+                wait_until(lambda: self.xserver.active_window() == panel,
                            what="the panel active")
 
     def test_killing_the_launcher_ends_ledblinker_and_the_panel(self):
@@ -256,7 +251,7 @@ class LauncherTest(WineSessionTest):
                 kill(launch)
                 launch.wait()
                 wait_until(lambda: not launch.running("ledblinker.exe") and
-                           not launch.running("device-panel.exe"), 20,
+                           not launch.running("device-panel.exe"),
                            what="ledblinker and the panel ended")
 
     def wait_for_report(self, launch, naming):

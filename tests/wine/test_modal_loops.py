@@ -3,17 +3,19 @@ N), as Windows does: moving the window by its title bar, sizing it by its
 corner and opening its window menu each run the system's modal loop, in which
 the program's own loop waits. The blinking goes on in each, on its grid."""
 
-import time
 import unittest
 
-from winesession import WineSessionTest, assert_on_the_grid
-from xsession import BUTTON_CENTRE, split_run, wait_until
+from grid import assert_on_the_grid
+from winesession import WineSessionTest
+from xsession import BUTTON_CENTRE, blinking, wait_for_ticks, wait_until
 
 # Form1's client area at 96 DPI, inside the frame that wine draws.
 CLIENT_SIZE = (312, 213)
-# How long each loop is held: five grid points.
-HELD_S = 1.0
+# How a hand drags: a step every 50 ms, twenty steps at the most.
+HAND_S = 0.05
 STEPS = 20
+# The ticks that must come while a loop runs.
+TICKS_WITHIN = 2
 
 
 class ModalLoopTest(WineSessionTest):
@@ -28,43 +30,52 @@ class ModalLoopTest(WineSessionTest):
         self.top = height - CLIENT_SIZE[1] - self.border
         self.xserver.click(self.window, BUTTON_CENTRE[0] + self.border,
                            BUTTON_CENTRE[1] + self.top)
-        self.wait_for_ticks_after(time.monotonic_ns() + 200_000_000, "two ticks")
+        wait_for_ticks(self.program, 2)
 
     def ticks(self):
-        return [call["t_ns"] for kind, call in split_run(self.program.calls(), live=True)
-                if kind == "tick"]
-
-    def wait_for_ticks_after(self, t_ns, what):
-        wait_until(lambda: any(t > t_ns for t in self.ticks()), 20, what=what)
+        run = blinking(self.program.calls(), live=True)
+        return run[1] if run else []
 
     def xdotool(self, *args):
         self.xserver.xdotool(*args)
 
-    def hold_drag(self, x, y, step):
-        """Pressed at (x, y) in the window, moved by step STEPS times over
-        HELD_S, then released; the time of the press and of the release."""
-        self.xdotool("mousemove", "--window", str(self.window), str(x), str(y), "mousedown", "1")
-        pressed = time.monotonic_ns()
-        for _ in range(STEPS):
-            self.xdotool("mousemove_relative", "--", *map(str, step))
-            time.sleep(HELD_S / STEPS)
-        released = time.monotonic_ns()
-        self.xdotool("mouseup", "1")
-        return pressed, released
+    def hold(self, running, step=None):
+        """Once running() shows the loop under way, holds it (moving the
+        pointer by step as a hand does, if given) until TICKS_WITHIN ticks
+        have come since; the trace's clock then, and at the end of holding."""
+        moves = 0
+
+        def under_way():
+            nonlocal moves
+            if step and moves < STEPS:
+                self.xdotool("mousemove_relative", "--", *map(str, step))
+                moves += 1
+            return running()
+        wait_until(under_way, step=HAND_S, what="the loop under way")
+        begun = self.program.clock_ns()
+
+        def held():
+            under_way()
+            return len([t for t in self.ticks() if t > begun]) >= TICKS_WITHIN
+        wait_until(held, step=HAND_S, what=f"{TICKS_WITHIN} ticks while the loop runs")
+        return begun, self.program.clock_ns()
 
     def drag_by_the_title_bar(self):
         before = self.xserver.position(self.window)
-        pressed, released = self.hold_drag(CLIENT_SIZE[0] // 2, self.top // 2, (3, 2))
-        wait_until(lambda: self.xserver.position(self.window) != before, 10,
-                   what="the window moved")
-        return pressed, released
+        self.xdotool("mousemove", "--window", str(self.window), str(CLIENT_SIZE[0] // 2),
+                     str(self.top // 2), "mousedown", "1")
+        held = self.hold(lambda: self.xserver.position(self.window) != before, (3, 2))
+        self.xdotool("mouseup", "1")
+        return held
 
     def size_by_the_corner(self):
         before = self.xserver.size(self.window)
         width, height = before
-        pressed, released = self.hold_drag(width - 2, height - 2, (2, 2))
-        wait_until(lambda: self.xserver.size(self.window) != before, 10, what="the window sized")
-        return pressed, released
+        self.xdotool("mousemove", "--window", str(self.window), str(width - 2), str(height - 2),
+                     "mousedown", "1")
+        held = self.hold(lambda: self.xserver.size(self.window) != before, (2, 2))
+        self.xdotool("mouseup", "1")
+        return held
 
     def open_the_window_menu(self):
         # Its icon at the caption's left opens the window menu (Alt+Space's).
@@ -72,25 +83,21 @@ class ModalLoopTest(WineSessionTest):
         known = self.xserver.all_windows(pid)
         self.xdotool("mousemove", "--window", str(self.window), str(self.border + 8),
                      str(self.top // 2), "click", "1")
-        opened = time.monotonic_ns()
-        wait_until(lambda: self.xserver.all_windows(pid) - known, 10, what="the window menu")
-        time.sleep(HELD_S)
-        closed = time.monotonic_ns()
+        held = self.hold(lambda: self.xserver.all_windows(pid) - known)
         self.xdotool("key", "Escape")
-        wait_until(lambda: not self.xserver.all_windows(pid) - known, 10,
+        wait_until(lambda: not self.xserver.all_windows(pid) - known,
                    what="the window menu closed")
-        return opened, closed
+        return held
 
     def assert_ticks_go_on_in(self, loop):
-        """Every grid point has its tick, also those while the loop ran, and
-        the loop held long enough to have some."""
+        """Ticks come while the loop runs and after it, all on the grid."""
         begun, ended = loop()
-        self.wait_for_ticks_after(ended, "a tick after the loop")
-        within = [t for t in self.ticks() if begun < t < ended]
+        wait_until(lambda: any(t > ended for t in self.ticks()), what="a tick after the loop")
         self.xserver.close_window(self.window)
         self.assertEqual(self.program.wait(), 0, self.program.errors())
-        self.assertGreaterEqual(len(within), 2, "no ticks while the loop ran")
-        assert_on_the_grid(self.program.calls())
+        armed, ticks = blinking(self.program.calls())
+        self.assertGreaterEqual(len([t for t in ticks if begun < t < ended]), TICKS_WITHIN)
+        assert_on_the_grid(armed, ticks, self.program.cpu_wait)
 
     def test_moving_the_window(self):
         self.assert_ticks_go_on_in(self.drag_by_the_title_bar)
@@ -100,6 +107,7 @@ class ModalLoopTest(WineSessionTest):
 
     def test_the_window_menu(self):
         self.assert_ticks_go_on_in(self.open_the_window_menu)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -13,7 +13,7 @@ import zipfile
 from test_panel import TITLE, all_six
 from winesession import (START_TIMEOUT, WINEARCH, WineProgram, WineSessionTest, panel_lamps,
                          panel_readouts, read_shortcut, running)
-from xsession import BUTTON_CENTRE, split_run, wait_until
+from xsession import BUTTON_CENTRE, split_run, wait_for_ticks, wait_until
 
 PACKAGES = os.environ.get("LEDBLINKER_PACKAGES", "")
 OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
@@ -137,7 +137,7 @@ class InstallerTest(WineSessionTest):
                           (True, "the six lit again")]:
             wait_until(lambda: {name: on for name, (on, _, _) in
                                 panel_lamps(self.prefix).items()} == all_six(lit),
-                       20, step=0.05, what=what)
+                       step=0.05, what=what)
         readouts = panel_readouts(self.prefix)
         self.assertEqual(readouts["Device"], "open")
         # In step with the trace's ticks, every 200 ms.
@@ -156,8 +156,7 @@ class InstallerTest(WineSessionTest):
         window = self.xserver.wait_for_window("Form1", program.process.pid, 60)
         self.xserver.wait_until_drawn(window)
         self.xserver.click(window, *BUTTON_CENTRE)
-        wait_until(lambda: [k for k, _ in split_run(program.calls(), live=True)].count("tick") >= 3,
-                   20, what="three ticks")
+        wait_for_ticks(program, 3)
         self.xserver.close_window(window)
         self.assertEqual(program.wait(), 0, program.errors())
         kinds = [kind for kind, _ in split_run(program.calls())]

@@ -77,8 +77,8 @@ class PanelSessionTest(WineSessionTest):
         def told():
             lamps = panel.lamps()
             return {name: lit for name, (lit, _, _) in lamps.items()} == expected and lamps
-        lamps = wait_until(told, 20, step=0.05, what=what)
-        wait_until(lambda: self.drawn_as(window, lamps, expected), 20, step=0.005,
+        lamps = wait_until(told, step=0.05, what=what)
+        wait_until(lambda: self.drawn_as(window, lamps, expected), step=0.005,
                    what=f"{what}, drawn")
 
     def shows(self, window, colour):
@@ -119,7 +119,7 @@ class PanelTest(PanelSessionTest):
         self.assertEqual(readouts["Trace"], windows_path(program.trace_path))
         self.xserver.close_window(form1)
         self.assertEqual(program.wait(), 0, program.errors())
-        wait_until(lambda: self.shows(window, CLOSED), 20, what="the device shown closed")
+        wait_until(lambda: self.shows(window, CLOSED), what="the device shown closed")
         self.assertEqual(panel.readouts()["Device"], "closed")
         self.assertIsNone(panel.process.poll())
 
@@ -150,7 +150,7 @@ class PanelTest(PanelSessionTest):
         self.wait_for_lamps(panel, window, {"LED 5.6": True, "LED 5.7": True}, "the new trace")
         with open(trace, "a") as f:
             f.write("not a call\n")
-        wait_until(lambda: panel.readouts()["Bad lines"] == "1, the last: not a call", 20,
+        wait_until(lambda: panel.readouts()["Bad lines"] == "1, the last: not a call",
                    what="the bad line told")
 
     def test_says_why_it_cannot_follow_the_path(self):
@@ -160,7 +160,7 @@ class PanelTest(PanelSessionTest):
                           (os.path.join(self.folder, "none"), " (waiting for the file)")]:
             with self.subTest(why=why):
                 panel, _ = self.show_panel(path)
-                wait_until(lambda: panel.readouts().get("Trace") == windows_path(path) + why, 20,
+                wait_until(lambda: panel.readouts().get("Trace") == windows_path(path) + why,
                            what=why)
                 panel.cleanup()
 

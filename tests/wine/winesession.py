@@ -9,19 +9,20 @@ import re
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from Xlib import X
 
-from xsession import Program, XServer, split_run, wait_until
+from xsession import SIM_DIR, Program, XServer, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
 PROGRAM_EXE = os.environ.get("LEDBLINKER_EXE", "ledblinker.exe")
 WINEARCH = os.environ.get("LEDBLINKER_WINEARCH", "win32")
-SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
-SIM_WITHOUT_SETDATABIT_DIR = os.environ.get("LEDBLINKER_SIM_WITHOUT_SETDATABIT_DIR", "")
 LIBRARY = "rakjov.dll"
+# The loader's own words for a library it cannot find: the system's error.
+LIBRARY_NOT_FOUND = "(error 126)"
 
 # A wine start in a loaded machine takes seconds; a window's first showing
 # may take as long.
@@ -35,34 +36,6 @@ MESSAGE_BOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 # backslash and four hex digits.
 WINE_ESCAPE = re.compile(r'\\([0-9a-f]{4}|[nrt"\\])')
 WINE_ESCAPED = {"n": "\n", "r": "\r", "t": "\t"}
-
-PERIOD_NS = 200_000_000
-# How late under wine a tick may come after its point on the grid. The
-# program's ticks come 0.2 to 4 ms late on a quiet machine, 0.9 ms at the
-# median (bench/README.md); the bound leaves room for a machine busy with the
-# other tests.
-TICK_LATE_NS = 50_000_000
-
-
-def assert_on_the_grid(calls):
-    """The ticks after the first start in calls, up to the next start or the
-    close, each on its own point of the 200 ms grid laid at the press: not
-    before it, and at most TICK_LATE_NS after. The grid is laid just after
-    the start's last call."""
-    pieces = split_run(calls)
-    kinds = [kind for kind, _ in pieces]
-    first = kinds.index("start")
-    origin = [c for c in calls if c["call"] == "SetISink"][5]["t_ns"]
-    ticks = []
-    for kind, call in pieces[first + 1:]:
-        if kind != "tick":
-            break
-        ticks.append(call["t_ns"])
-    assert ticks, "no tick"
-    for k, t in enumerate(ticks, start=1):
-        late = t - (origin + k * PERIOD_NS)
-        assert 0 <= late <= TICK_LATE_NS, f"tick {k} {late / 1e6:+.3f} ms off its point"
-
 
 def windows_path(path):
     """The path as the Windows program sees it: wine's drive Z: is the root."""
@@ -114,14 +87,6 @@ class WineDisplay(XServer):
     def size(self, window):
         geometry = self.xlib.create_resource_object("window", window).get_geometry()
         return geometry.width, geometry.height
-
-    def other_windows(self, pid, known):
-        """Visible windows of the process beside the known ones."""
-        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
-                                 "--name", "."],
-                                env=dict(os.environ, DISPLAY=self.display), capture_output=True,
-                                text=True)
-        return [int(w) for w in result.stdout.split() if int(w) not in known]
 
     def active_window(self):
         """The window the window manager holds active (has the focus)."""
@@ -221,6 +186,22 @@ class WinePrefix:
         return subprocess.run(self.command(*args), env=env, check=True, capture_output=True,
                               text=True, timeout=timeout).stdout
 
+    def server_pid(self):
+        """The prefix's wine server, through which every wait of its programs
+        goes: the one process of that name whose environment names the
+        prefix; None while there is none."""
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/comm") as f:
+                    if not f.read().startswith("wineserver"):
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if f"WINEPREFIX={self.path}".encode() in f.read().split(b"\0"):
+                        return int(pid)
+            except OSError:
+                pass
+        return None
+
     def wait_for_server(self, timeout=120):
         """Until every process of the prefix has ended and its server with them."""
         subprocess.run(["wineserver", "-w"], env=self.env(), check=True, timeout=timeout)
@@ -234,10 +215,13 @@ class WinePrefix:
 class WineProgram(Program):
     """A copy of a Windows program in a folder of its own, with the device
     library of library_dir beside it (the program looks only in its own folder
-    and the system's), run under wine with the simulator's trace."""
+    and the system's), and what that library hands its calls to (real/), run
+    under wine with the simulator's trace; library is the device library it is
+    to load."""
 
     def __init__(self, xserver, prefix, library_dir=SIM_DIR, program=PROGRAM_EXE, cwd=None,
                  extra_env=None, in_place=False):
+        self.prefix = prefix
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-e2e-")
         self.trace_path = os.path.join(self.folder, "calls.trace")
         if in_place:
@@ -250,16 +234,31 @@ class WineProgram(Program):
             self.program = shutil.copy(program, self.program_dir)
             if library_dir:
                 shutil.copy(os.path.join(library_dir, LIBRARY), self.program_dir)
+                real = os.path.join(library_dir, "real")
+                if os.path.isdir(real):
+                    shutil.copytree(real, os.path.join(self.program_dir, "real"))
+        self.library = os.path.join(self.program_dir, LIBRARY) if library_dir else None
         env = {k: v for k, v in os.environ.items()
                if k not in ("RAKJOV_SIM_DEVICES", "RAKJOV_SIM_DELAY_US", "WINEPATH")}
         env = prefix.env(env)
         env["RAKJOV_SIM_TRACE"] = windows_path(self.trace_path)
         env.update(extra_env or {})
-        self.stderr_path = os.path.join(self.folder, "stderr")
-        self.stderr = open(self.stderr_path, "w")
-        self.process = subprocess.Popen(prefix.command(self.program), env=env,
-                                        cwd=cwd or self.folder, stdout=subprocess.DEVNULL,
-                                        stderr=self.stderr)
+        self.server = None
+        self.run(prefix.command(self.program), env, cwd)
+
+    @staticmethod
+    def clock_ns():
+        """The clock the simulator stamps its calls with: wine's performance
+        counter runs on the raw monotonic clock, which the system's NTP does
+        not slew."""
+        return time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW)
+
+    def pids(self):
+        """The processes a tick goes through: the program, and the wine server
+        that wakes it, looked for once it has come."""
+        if not self.server:
+            self.server = self.prefix.server_pid()
+        return [self.process.pid] + ([self.server] if self.server else [])
 
     def wait(self, timeout=30.0):
         return super().wait(timeout)
