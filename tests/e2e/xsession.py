@@ -1,6 +1,7 @@
 """The real program in a real X server: Xvfb, xdotool for the mouse and keys,
 and the window manager's close (a WM_DELETE_WINDOW client message)."""
 
+import contextlib
 import hashlib
 import json
 import os
@@ -246,13 +247,7 @@ class Program:
             return f.read()
 
     def calls(self):
-        """The calls traced so far; a line still being written is not one yet,
-        and a count of lost lines is not a call."""
-        if not os.path.exists(self.trace_path):
-            return []
-        with open(self.trace_path) as f:
-            return [entry for entry in (json.loads(line) for line in f if line.endswith("\n"))
-                    if "call" in entry]
+        return read_calls(self.trace_path)
 
     def loaded_libraries(self):
         """The device library files mapped into the running program."""
@@ -272,6 +267,16 @@ class Program:
         if not self.stderr.closed:
             self.stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def read_calls(trace_path):
+    """The calls traced so far; a line still being written is not one yet,
+    and a count of lost lines is not a call."""
+    if not os.path.exists(trace_path):
+        return []
+    with open(trace_path) as f:
+        return [entry for entry in (json.loads(line) for line in f if line.endswith("\n"))
+                if "call" in entry]
 
 
 def signature(call):
@@ -338,6 +343,34 @@ def wait_for_ticks(program, count, start=1, timeout=TIMEOUT):
         run = blinking(program.calls(), start, live=True)
         return run and len(run[1]) >= count and run
     return wait_until(enough, timeout, what=f"{count} ticks after start {start}")
+
+
+def ends_with_a_tick(calls, value):
+    """Whether the trace ends with a whole tick that wrote value."""
+    pieces = split_run(calls, live=True)
+    if not pieces or pieces[-1][0] != "tick" or pieces[-1][1]["value"] != value:
+        return False
+    return calls.index(pieces[-1][1]) + len(LED_LINES) == len(calls)
+
+
+@contextlib.contextmanager
+def held_at_a_tick(pid, calls, value):
+    """The process pid stopped (SIGSTOP) at a moment when its trace, calls(),
+    ends with a whole tick that wrote value, so that what follows the trace
+    comes to rest on that tick; it goes on (SIGCONT) when the block ends.
+    Yields the calls then."""
+    while True:
+        wait_until(lambda: ends_with_a_tick(calls(), value), step=0.005,
+                   what=f"a tick that wrote {value}")
+        os.kill(pid, signal.SIGSTOP)
+        held = calls()
+        if ends_with_a_tick(held, value):
+            break
+        os.kill(pid, signal.SIGCONT)
+    try:
+        yield held
+    finally:
+        os.kill(pid, signal.SIGCONT)
 
 
 def wait_inside_a_tick(program, after_ticks, timeout=TIMEOUT):

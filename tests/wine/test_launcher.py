@@ -15,7 +15,8 @@ import unittest
 from winesession import (LIBRARY, PANEL_EXE, PROGRAM_EXE, START_TIMEOUT, WineProgram,
                          WineSessionTest, panel_lamps, running, windows_path)
 from test_panel import TITLE, all_six
-from xsession import BUTTON_CENTRE, SIM_DIR, split_run, wait_for_ticks, wait_until
+from xsession import (BUTTON_CENTRE, SIM_DIR, held_at_a_tick, split_run, wait_for_ticks,
+                      wait_until)
 
 LAUNCHER_EXE = os.environ.get("LEDBLINKER_SIM_LAUNCHER_EXE", "ledblinker-sim.exe")
 PANEL_STAND_IN_EXE = os.environ.get("LEDBLINKER_PANEL_STAND_IN_EXE", "panel_stand_in.exe")
@@ -195,9 +196,11 @@ class LauncherTest(WineSessionTest):
         self.assertLess(panel_y, y + height)
         launch.trace_path = self.own_traces()[0]
         self.blink(launch, window)
-        wait_until(lambda: {name: lit for name, (lit, _, _) in
-                            panel_lamps(self.prefix).items()} == all_six(True),
-                   step=0.05, what="the six lit")
+        # Held at a tick that lit them, the panel comes to rest on it.
+        with held_at_a_tick(launch.running("ledblinker.exe")[0], launch.calls, -1):
+            wait_until(lambda: {name: lit for name, (lit, _, _) in
+                                panel_lamps(self.prefix).items()} == all_six(True),
+                       step=0.05, what="the six lit")
         self.close(launch, window)
         self.assertEqual(launch.running("device-panel.exe"), [])
         self.assertEqual(self.own_traces(), [])
@@ -278,6 +281,12 @@ class LauncherTest(WineSessionTest):
         launch, window = self.start(with_panel=True, panel_exe=os.path.join(SIM_DIR, LIBRARY))
         box = self.wait_for_report(launch, "device-panel.exe")
         self.xserver.key(box, "Return")
+        # Form1 active before the press, as the user makes it: the focus that
+        # the window manager hands on as the box goes, coming between the
+        # press and the release, would take the press from the button.
+        wait_until(lambda: not self.xserver.other_windows(launch.process.pid, []),
+                   what="the report dismissed")
+        self.xserver.activate(window)
         launch.trace_path = self.own_traces()[0]
         self.blink(launch, window)
         self.close(launch, window)

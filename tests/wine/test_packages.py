@@ -10,10 +10,11 @@ import tempfile
 import unittest
 import zipfile
 
-from test_panel import TITLE, all_six
+from test_panel import TITLE, lamps_follow, toggle_period
 from winesession import (START_TIMEOUT, WINEARCH, WineProgram, WineSessionTest, panel_lamps,
-                         panel_readouts, read_shortcut, running)
-from xsession import BUTTON_CENTRE, split_run, wait_for_ticks, wait_until
+                         panel_readouts, panel_trace, read_shortcut, running)
+from xsession import (BUTTON_CENTRE, held_at_a_tick, read_calls, split_run, wait_for_ticks,
+                      wait_until)
 
 PACKAGES = os.environ.get("LEDBLINKER_PACKAGES", "")
 OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
@@ -133,15 +134,20 @@ class InstallerTest(WineSessionTest):
         self.xserver.wait_until_drawn(form1)
         self.xserver.wait_until_drawn(panel)
         self.xserver.click(form1, *BUTTON_CENTRE)
-        for lit, what in [(True, "the six lit"), (False, "the six dark"),
-                          (True, "the six lit again")]:
-            wait_until(lambda: {name: on for name, (on, _, _) in
-                                panel_lamps(self.prefix).items()} == all_six(lit),
-                       step=0.05, what=what)
-        readouts = panel_readouts(self.prefix)
-        self.assertEqual(readouts["Device"], "open")
-        # In step with the trace's ticks, every 200 ms.
-        self.assertAlmostEqual(float(readouts["Toggle period"].split()[0]), 200, delta=50)
+        pid = running(self.prefix, f"{simulator}\\ledblinker.exe")[0]
+        panel_pid = running(self.prefix, f"{simulator}\\device-panel.exe")[0]
+        trace = panel_trace(self.prefix, panel_pid)
+        lamps_follow(pid, lambda: read_calls(trace),
+                     lambda expected, what: wait_until(
+                         lambda: {name: on for name, (on, _, _) in
+                                  panel_lamps(self.prefix).items()} == expected,
+                         step=0.05, what=what))
+        # In step with the trace's ticks: held at one, the panel comes to
+        # rest on its toggle period.
+        with held_at_a_tick(pid, lambda: read_calls(trace), 0) as calls:
+            wait_until(lambda: panel_readouts(self.prefix)["Toggle period"] ==
+                       toggle_period(calls), what="the trace's toggle period")
+        self.assertEqual(panel_readouts(self.prefix)["Device"], "open")
         self.xserver.close_window(form1)
         self.assertEqual(launcher.wait(timeout=30), 0)
         left = {name: running(self.prefix, f"{simulator}\\{name}") for name in OURS}

@@ -12,7 +12,7 @@ import unittest
 
 from winesession import (MESSAGE_BOX_TRACE, PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
                          windows_path)
-from xsession import BUTTON_CENTRE, wait_until
+from xsession import BUTTON_CENTRE, held_at_a_tick, wait_until
 
 TITLE = "Simulated device"
 LIT = (0x4c, 0xf0, 0x6c)
@@ -25,6 +25,25 @@ LEDS = {f"LED {p}.{b}" for p, b in [(0, 5), (0, 4), (0, 7), (0, 6), (1, 1), (1, 
 
 def all_six(lit):
     return {**{name: lit for name in LEDS}, "LED 6.5": False}
+
+
+def toggle_period(calls):
+    """The Toggle period row for a trace: the time between the last call's
+    toggle of its line and the one before, in tenths of a ms, halves up."""
+    last = calls[-1]
+    line = [c for c in calls if c["call"] == "SetDataBit" and
+            (c["port"], c["bit"]) == (last["port"], last["bit"])]
+    tenths = (line[-1]["t_ns"] - line[-2]["t_ns"] + 50_000) // 100_000
+    return f"{tenths // 10}.{tenths % 10} ms"
+
+
+def lamps_follow(pid, calls, lamps_shown):
+    """The lamps light and darken all six together with the ticks: held at
+    a tick that lit them, then at one that darkened them, then again, the
+    panel comes to rest on each; lamps_shown(expected, what) waits for it."""
+    for value, what in [(-1, "the six lit"), (0, "the six dark"), (-1, "the six lit again")]:
+        with held_at_a_tick(pid, calls, value):
+            lamps_shown(all_six(value != 0), what)
 
 
 def call(t, name, args="", result=0):
@@ -98,22 +117,21 @@ class PanelTest(PanelSessionTest):
         at = self.xserver.xlib.screen().root.translate_coords(w, 0, 0)
         self.assertTrue(400 <= at.x <= 420 and 60 <= at.y <= 100, (at.x, at.y))
         self.xserver.click(form1, *BUTTON_CENTRE)
-        # The ticks light and darken all six together, every 200 ms.
-        self.wait_for_lamps(panel, window, all_six(True), "the six lit")
-        self.wait_for_lamps(panel, window, all_six(False), "the six dark")
-        self.wait_for_lamps(panel, window, all_six(True), "the six lit again")
+        lamps_follow(program.process.pid, program.calls,
+                     lambda expected, what: self.wait_for_lamps(panel, window, expected, what))
         descriptions = {name: description for name, (_, description, _) in panel.lamps().items()}
         self.assertEqual(descriptions["LED 0.5"], "no sink")
         self.assertEqual(descriptions["LED 0.4"], "sink 15")
         self.assertEqual(descriptions["LED 6.5"], "sink 15")
         changes = panel.state_changes(1000)
         self.assertTrue(changes, "no state change told in a second of ticks")
-        readouts = panel.readouts()
+        # Held at a tick, the panel comes to rest on the trace's toggle period.
+        with held_at_a_tick(program.process.pid, program.calls, 0) as calls:
+            wait_until(lambda: panel.readouts()["Toggle period"] == toggle_period(calls),
+                       what="the trace's toggle period")
+            readouts = panel.readouts()
         self.assertEqual(readouts["Device"], "open")
         self.assertRegex(readouts["Last call"], r"^SetDataBit [01]\.[0-7] value (-1|0) → 0 ok$")
-        # The ticks keep to the 200 ms grid, each a little late.
-        self.assertRegex(readouts["Toggle period"], r"^\d+\.\d ms$")
-        self.assertAlmostEqual(float(readouts["Toggle period"].split()[0]), 200, delta=50)
         self.assertEqual(readouts["Bad lines"], "0")
         self.assertEqual(readouts["Calls not traced"], "0")
         self.assertEqual(readouts["Trace"], windows_path(program.trace_path))

@@ -344,6 +344,19 @@ def panel_readouts(prefix):
                 if line.startswith("text\t"))
 
 
+def unix_path(prefix, path):
+    """A Windows path of the prefix's drives C: and Z: as a path here."""
+    drive, rest = path[:2].upper(), path[2:].replace("\\", "/")
+    return {"C:": os.path.join(prefix.path, "drive_c") + rest, "Z:": rest}[drive]
+
+
+def panel_trace(prefix, pid):
+    """The trace that the prefix's panel process pid follows: its command
+    line's last argument, as wine gives the process its Windows arguments."""
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        return unix_path(prefix, f.read().rstrip(b"\0").split(b"\0")[-1].decode())
+
+
 def running(prefix, program):
     """The processes of the prefix that run program, by its Windows path."""
     wanted = program.lower()
