@@ -17,7 +17,7 @@ import time
 import unittest
 
 from panelsession import TIMEOUT, BlinkDriver, Panel, WindowManager, XServer, wait_until
-from xsession import BUTTON_CENTRE, Program, split_run
+from xsession import BUTTON_CENTRE, Program, held_at_a_tick, split_run
 
 # As the panel paints them: Lamp's colours and DevicePanel's
 # device state badges.
@@ -257,27 +257,15 @@ class PanelEndToEndTest(unittest.TestCase):
         self.assert_closed_and_ends(panel)
 
     def one_tick_apart(self, panel, program):
-        """Screenshots of the panel after ticks k and k + 1, lit and dark in
-        either order: each taken while the trace held k (or k + 1) whole ticks
-        before and after it, and showing that tick."""
-
-        def ticks():
-            return sum(1 for kind, _ in split_run(program.calls(), live=True) if kind == "tick")
-
-        shots = {}
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            before = ticks()
-            image = Image(panel.grab())
-            if before == 0 or ticks() != before:
-                continue
-            if lamp_rows(image) != (LIT_ROWS if before % 2 == 1 else DARK_ROWS):
-                continue  # drawn an instant later than the trace was read
-            shots[before] = image
-            if before - 1 in shots:
-                pair = shots[before - 1], image
-                return pair if before % 2 == 0 else pair[::-1]
-        self.fail("no two screenshots one tick apart")
+        """Screenshots of the panel at a tick that lit the six and at the next
+        one that darkened them, each taken with the program held at its tick,
+        once the panel has come to rest on it."""
+        shots = []
+        for value, rows in ((-1, LIT_ROWS), (0, DARK_ROWS)):
+            with held_at_a_tick(program.process.pid, program.calls, value):
+                shots.append(self.wait_for(panel, f"the tick of {value} drawn",
+                                           lambda image: lamp_rows(image) == rows))
+        return shots
 
     def save_both(self, panel, window):
         """Both windows side by side while the LEDs are lit: the panel is

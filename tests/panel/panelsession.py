@@ -10,12 +10,11 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from Xlib import X  # noqa: E402
-from xsession import XServer, wait_until  # noqa: E402,F401
+from xsession import TIMEOUT, XServer, wait_until  # noqa: E402,F401
 
 PANEL = os.environ.get("DEVICE_PANEL", "device-panel")
 DRIVER = os.environ.get("PANEL_BLINK_DRIVER", "panel_blink_driver")
 SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
-TIMEOUT = 15.0
 
 
 class Panel:
