@@ -1,9 +1,11 @@
 #pragma once
 
 #include "panel/DeviceModel.h"
+#include "panel/Presenter.h"
 #include "panel/ShownLine.h"
 #include "panel/TraceFollower.h"
 #include "panel/win32/OffscreenBitmap.h"
+#include "panel/win32/PanelColours.h"
 #include "panel/win32/TextImages.h"
 
 #include <windows.h>
@@ -26,15 +28,16 @@ class PanelAccessible;
 // line the trace has touched, by port, as a lamp with its name and sink
 // level; the device's state, the last call, the measured toggle period, the
 // lines that were not calls, the calls that were not traced and the trace's
-// path, with why it is not followed or how far a long one is read. All of it
-// is drawn in WM_PAINT at the window's DPI, and a change asks for its own
-// rectangle alone. The window is fitted to what it shows.
+// path, with why it is not followed or how far a long one is read, as the
+// Presenter words them. All of it is drawn in WM_PAINT at the window's DPI,
+// and a change asks for its own rectangle alone. The window is fitted to what
+// it shows.
 //
 // A handler's exception is kept and goes no further; the message loop then
 // ends with it (failure()).
 class PanelWindow final : private TraceFollower::Reader {
 public:
-    static constexpr int Rows = 6; // the status rows, from "Device" to "Trace"
+    static constexpr int Rows = static_cast<int>(RowCount); // from "Device" to "Trace"
     static constexpr std::size_t Lines = DeviceModel::LineCount;
 
     // The path as UTF-8. Throws std::system_error when the window cannot be made.
@@ -64,9 +67,11 @@ public:
     const std::wstring& sinkText(std::size_t line) const { return lines_[line].sink; }
     // On the screen; empty while it is not shown.
     RECT lampOnScreen(std::size_t line) const;
-    // The status rows, from "Device" to "Trace": label, text, place.
-    static const wchar_t* readoutName(int row);
+    // The status rows, from "Device" to "Trace": label, text, the whole of
+    // what the text may cut (empty for most), place.
+    static std::wstring readoutName(int row);
     std::wstring readoutText(int row) const;
+    std::wstring readoutDescription(int row) const;
     RECT readoutOnScreen(int row) const;
 
 private:
@@ -81,7 +86,8 @@ private:
     };
     // Sizes at the window's DPI, from its fonts.
     struct Metrics {
-        int margin = 0;
+        int marginX = 0;
+        int marginY = 0;
         int lamp = 0;
         int cellWidth = 0;
         int titleWidth = 0;
@@ -111,8 +117,6 @@ private:
     void showStatus();
     // Adds its rectangle to changed when the text is another.
     void setRow(int row, std::wstring text, RECT& changed);
-    std::wstring traceText() const;
-    std::wstring whyNotFollowing() const;
     void tellScreenReader(std::size_t index, bool shownChanged, bool sinkChanged);
 
     int scaled(int pixels) const;
@@ -133,6 +137,7 @@ private:
     void drawLamps();
     void drawLamp(HDC dc, const RECT& lamp, bool lit) const;
     void paintStatus(HDC dc) const;
+    void paintProgress(HDC dc) const;
 
     HWND hwnd_ = nullptr;
     unsigned dpi_ = USER_DEFAULT_SCREEN_DPI;
@@ -146,7 +151,8 @@ private:
     Metrics metrics_;
     DeviceModel model_;
     TraceFollower follower_;
-    std::wstring path_; // as shown
+    Presenter presenter_;
+    PanelColours colours_;
     std::array<Line, Lines> lines_{};
     std::array<int, DeviceModel::Ports> cardTop_{}; // -1 while hidden
     int rulesTop_ = 0;
