@@ -29,14 +29,6 @@ Colour between(Colour from, Colour to, int hundredths) {
     return {channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue)};
 }
 
-std::string withWhy(std::string_view path, std::string_view why) {
-    std::string text(path);
-    if (!why.empty()) {
-        ((text += " (") += why) += ')';
-    }
-    return text;
-}
-
 std::string whyNotFollowing(const TraceState& state) {
     switch (state.obstacle) {
     case TraceFollower::Obstacle::None:
@@ -130,10 +122,15 @@ std::string Presenter::badLines(int count, std::string_view last) {
 }
 
 std::string Presenter::trace(std::string_view path, const TraceState& state) {
-    if (!state.following) {
-        return withWhy(path, whyNotFollowing(state));
+    std::string note = state.following ? std::string() : whyNotFollowing(state);
+    if (state.watching == Watching::Polled) {
+        note += note.empty() ? "changes polled" : ", changes polled";
     }
-    return withWhy(path, state.watching == Watching::Polled ? "changes polled" : "");
+    std::string text(path);
+    if (!note.empty()) {
+        ((text += " (") += note) += ')';
+    }
+    return text;
 }
 
 Progress Presenter::progress(std::int64_t offset, std::int64_t size) {

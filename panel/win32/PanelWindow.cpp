@@ -2,12 +2,10 @@
 
 #include "panel/WideText.h"
 #include "panel/win32/PanelAccessible.h"
-#include "trace/TraceFormat.h"
 #include "win32/Dpi.h"
 
 #include <oleacc.h>
 
-#include <algorithm>
 #include <optional>
 #include <system_error>
 
@@ -30,32 +28,6 @@ constexpr int TraceRow = static_cast<int>(Row::Trace);
 
 constexpr UINT TextFlags = DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
 
-int textWidth(HDC dc, HFONT font, const std::wstring& text) {
-    SelectObject(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    return size.cx;
-}
-
-int textHeight(HDC dc, HFONT font) {
-    SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    return metrics.tmHeight;
-}
-
-std::wstring lineName(std::size_t index) {
-    return widen(Presenter::lineName(static_cast<int>(index) / DeviceModel::BitsPerPort,
-                                     static_cast<int>(index) % DeviceModel::BitsPerPort));
-}
-
-COLORREF mix(COLORREF over, COLORREF under, int alpha) {
-    const auto channel = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
-    return RGB(channel(GetRValue(over), GetRValue(under)),
-               channel(GetGValue(over), GetGValue(under)),
-               channel(GetBValue(over), GetBValue(under)));
-}
-
 void fill(HDC dc, const RECT& rect, COLORREF colour) {
     SetDCBrushColor(dc, colour);
     FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
@@ -64,14 +36,6 @@ void fill(HDC dc, const RECT& rect, COLORREF colour) {
 void frame(HDC dc, const RECT& rect, COLORREF colour) {
     SetDCBrushColor(dc, colour);
     FrameRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
-}
-
-void disc(HDC dc, double x, double y, double radius, COLORREF colour) {
-    SetDCBrushColor(dc, colour);
-    SelectObject(dc, GetStockObject(DC_BRUSH));
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    const auto at = [](double v) { return static_cast<int>(v + 0.5); };
-    Ellipse(dc, at(x - radius), at(y - radius), at(x + radius) + 1, at(y + radius) + 1);
 }
 
 void registerClass(HINSTANCE instance, WNDPROC windowProc) {
@@ -147,7 +111,7 @@ std::wstring PanelWindow::ledName(std::size_t line) const {
 }
 
 RECT PanelWindow::lampOnScreen(std::size_t line) const {
-    return lines_[line].touched ? onScreen(lampRect(line)) : RECT{};
+    return lines_[line].touched ? onScreen(layout_.lampRect(line)) : RECT{};
 }
 
 std::wstring PanelWindow::readoutName(int row) {
@@ -165,7 +129,7 @@ std::wstring PanelWindow::readoutDescription(int row) const {
 }
 
 RECT PanelWindow::readoutOnScreen(int row) const {
-    return onScreen(rowRect(row));
+    return onScreen(layout_.rowRect(row));
 }
 
 RECT PanelWindow::onScreen(RECT rect) const {
@@ -222,7 +186,7 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         GetClientRect(hwnd_, &client);
         if (HDC memory = buffer_.fit(dc, {client.right, client.bottom})) {
             SelectClipRgn(memory, known ? invalid : nullptr);
-            takeInvalid(known ? invalid : nullptr, ps.rcPaint);
+            invalid_.take(known ? invalid : nullptr, ps.rcPaint);
             paint(memory, ps.rcPaint);
             SelectClipRgn(memory, nullptr);
             BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
@@ -288,97 +252,24 @@ void PanelWindow::setDpi(unsigned dpi) {
     dpi_ = dpi;
     font_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, 100));
     boldFont_.reset(dpi::messageFont(dpi_, FW_BOLD, false, 100));
-    sinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, 85));
-    noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, 85));
-    measure();
-    drawLamps();
+    sinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, Layout::SinkFontPercent));
+    noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, Layout::SinkFontPercent));
+    HDC dc = GetDC(hwnd_);
+    layout_.measure(dc, dpi_, {font_.get(), boldFont_.get(), sinkFont_.get(), noSinkFont_.get()},
+                    widen(presenter_.text(Row::Trace)));
+    ReleaseDC(hwnd_, dc);
+    lamps_.draw(hwnd_, layout_.lampSize(), dpi_, colours_);
     rowTexts_.clear();
     layOut();
 }
 
-int PanelWindow::scaled(int pixels) const {
-    return MulDiv(pixels, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
-}
-
-// The sizes that follow from the fonts: a line's column is as wide as its
-// widest text may be, so that a new sink level moves nothing.
-void PanelWindow::measure() {
-    HDC dc = GetDC(hwnd_);
-    Metrics& m = metrics_;
-    m.marginX = scaled(Layout::MarginX);
-    m.marginY = scaled(Layout::MarginY);
-    m.lamp = scaled(Layout::LampSize);
-    m.titleWidth = std::max(
-        textWidth(dc, boldFont_.get(), widen(Presenter::portTitle(0))) + scaled(Layout::TitleSpace),
-        textWidth(dc, boldFont_.get(), widen(Presenter::portTitle(DeviceModel::Ports - 1))));
-    m.cellWidth = std::max(m.lamp, textWidth(dc, noSinkFont_.get(), widen(panel::sinkText(-1))));
-    for (std::size_t index = 0; index < Lines; ++index) {
-        m.cellWidth = std::max(m.cellWidth, textWidth(dc, boldFont_.get(), lineName(index)));
-    }
-    for (int level = 0; level <= trace::MaxSinkLevel; ++level) {
-        m.cellWidth =
-            std::max(m.cellWidth, textWidth(dc, sinkFont_.get(), widen(panel::sinkText(level))));
-    }
-    m.nameHeight = textHeight(dc, boldFont_.get());
-    m.sinkHeight = std::max(textHeight(dc, sinkFont_.get()), textHeight(dc, noSinkFont_.get()));
-    m.textHeight = textHeight(dc, font_.get());
-    m.labelWidth = 0;
-    for (const std::string_view label : Presenter::RowLabels) {
-        m.labelWidth = std::max(m.labelWidth, textWidth(dc, font_.get(), widen(label)));
-    }
-    m.progressWidth = textWidth(dc, font_.get(), widen(Presenter::WidestProgress)) +
-                      scaled(Layout::ProgressPadding);
-    int widest = textWidth(dc, font_.get(), widen(Presenter::WidestCall));
-    for (const std::string_view state : Presenter::StateNames) {
-        widest = std::max(widest, textWidth(dc, font_.get(), widen(state)) +
-                                      2 * scaled(Layout::BadgePaddingX));
-    }
-    for (const std::string& period : Presenter::widestPeriods()) {
-        widest = std::max(widest, textWidth(dc, font_.get(), widen(period)));
-    }
-    const int trace = textWidth(dc, font_.get(), widen(presenter_.text(Row::Trace)));
-    m.valueWidth = std::max(widest, m.progressWidth + scaled(Layout::ProgressSpacing) +
-                                        std::min(trace, scaled(Layout::PathWidth)));
-    ReleaseDC(hwnd_, dc);
-}
-
-int PanelWindow::cardHeight() const {
-    const int cell =
-        metrics_.lamp + 2 * scaled(Layout::TextGap) + metrics_.nameHeight + metrics_.sinkHeight;
-    return 2 + 2 * scaled(Layout::CardPaddingY) + std::max(cell, metrics_.nameHeight);
-}
-
-// The shown cards one under the other, the rule, the rows; the window fitted
-// around them.
+// The window fitted round what it shows, all of it drawn again.
 void PanelWindow::layOut() {
-    const Metrics& m = metrics_;
-    int width = 0;
-    int y = m.marginY;
-    for (int port = 0; port < DeviceModel::Ports; ++port) {
-        int x = m.titleWidth;
-        bool any = false;
-        for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
-            Line& line = lines_[static_cast<std::size_t>(DeviceModel::indexOf(port, bit))];
-            if (line.touched) {
-                x += scaled(Layout::CellSpacing);
-                line.cellX = x;
-                x += m.cellWidth;
-                any = true;
-            }
-        }
-        cardTop_[static_cast<std::size_t>(port)] = any ? y : -1;
-        if (any) {
-            width = std::max(width, 2 + 2 * scaled(Layout::CardPaddingX) + x);
-            y += cardHeight() + scaled(Layout::CardSpacing);
-        }
+    PanelLayout::Shown shown;
+    for (std::size_t index = 0; index < Lines; ++index) {
+        shown.set(index, lines_[index].touched);
     }
-    if (y == m.marginY) {
-        y += m.textHeight + scaled(Layout::CardSpacing); // the placeholder
-    }
-    rulesTop_ = y - scaled(Layout::CardSpacing) + scaled(Layout::SectionSpacing);
-    width = std::max(width, m.labelWidth + scaled(Layout::LabelSpacing) + m.valueWidth);
-    const RECT last = rowRect(Rows - 1);
-    client_ = {2 * m.marginX + width, last.bottom + m.marginY};
+    client_ = layout_.place(shown);
     fitWindow();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -392,62 +283,6 @@ void PanelWindow::fitWindow() {
     const SIZE frame = dpi::frameSize(client_, Style, ExStyle, dpi_);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-RECT PanelWindow::cardRect(int port) const {
-    const int top = cardTop_[static_cast<std::size_t>(port)];
-    if (top < 0) {
-        return {};
-    }
-    return {metrics_.marginX, top, client_.cx - metrics_.marginX, top + cardHeight()};
-}
-
-RECT PanelWindow::cellRect(std::size_t index) const {
-    const Line& line = lines_[index];
-    const int port = static_cast<int>(index) / DeviceModel::BitsPerPort;
-    const RECT card = cardRect(port);
-    if (!line.touched || card.bottom == 0) {
-        return {};
-    }
-    const int left = card.left + 1 + scaled(Layout::CardPaddingX) + line.cellX;
-    const int top = card.top + 1 + scaled(Layout::CardPaddingY);
-    return {left, top, left + metrics_.cellWidth, card.bottom - 1 - scaled(Layout::CardPaddingY)};
-}
-
-RECT PanelWindow::lampRect(std::size_t index) const {
-    const RECT cell = cellRect(index);
-    if (cell.right == 0) {
-        return {};
-    }
-    const int left = cell.left + (metrics_.cellWidth - metrics_.lamp) / 2;
-    return {left, cell.top, left + metrics_.lamp, cell.top + metrics_.lamp};
-}
-
-RECT PanelWindow::sinkRect(std::size_t index) const {
-    const RECT cell = cellRect(index);
-    return {cell.left, cell.bottom - metrics_.sinkHeight, cell.right, cell.bottom};
-}
-
-// The value of a status row, right of its label.
-RECT PanelWindow::rowRect(int row) const {
-    const int height = metrics_.textHeight + 2 * scaled(Layout::BadgePaddingY);
-    const int top = rulesTop_ + 2 + scaled(Layout::SectionSpacing) +
-                    row * (height + scaled(Layout::RowSpacing));
-    const int left = metrics_.marginX + metrics_.labelWidth + scaled(Layout::LabelSpacing);
-    return {left, top, std::max(left, static_cast<int>(client_.cx) - metrics_.marginX),
-            top + height};
-}
-
-RECT PanelWindow::badgeRect(HDC dc) const {
-    RECT badge = rowRect(DeviceRow);
-    badge.right = badge.left + textWidth(dc, font_.get(), rows_[DeviceRow]) +
-                  2 * scaled(Layout::BadgePaddingX);
-    return badge;
-}
-
-RECT PanelWindow::progressRect() const {
-    const RECT row = rowRect(TraceRow);
-    return {row.left, row.top, row.left + metrics_.progressWidth, row.bottom};
 }
 
 // Only the lines that changed are looked at: a tick touches six lines and the
@@ -466,7 +301,7 @@ void PanelWindow::showLines(const DeviceModel::LineSet& changed) {
             model_.line(port, static_cast<int>(index) % DeviceModel::BitsPerPort);
         moved = moved || shown.touched != lines_[index].touched;
         if (showLine(index, shown)) {
-            const RECT lamp = lampRect(index);
+            const RECT lamp = layout_.lampRect(index);
             RECT& strip = lamps[static_cast<std::size_t>(port)];
             UnionRect(&strip, &strip, &lamp);
         }
@@ -494,7 +329,7 @@ bool PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& sho
     }
     const bool inPlace = !changed.shown && line.touched;
     if (inPlace && changed.sink) {
-        const RECT sink = sinkRect(index);
+        const RECT sink = layout_.sinkRect(index);
         InvalidateRect(hwnd_, &sink, FALSE);
     }
     tellScreenReader(index, changed.shown || changed.lit, changed.sink);
@@ -541,7 +376,7 @@ void PanelWindow::setRow(int row, std::wstring text, RECT& changed) {
     std::wstring& shown = rows_[static_cast<std::size_t>(row)];
     if (text != shown) {
         shown = std::move(text);
-        const RECT rect = rowRect(row);
+        const RECT rect = layout_.rowRect(row);
         UnionRect(&changed, &changed, &rect);
         const auto child = static_cast<LONG>(Lines) + row + 1;
         NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, child);
@@ -549,29 +384,6 @@ void PanelWindow::setRow(int row, std::wstring text, RECT& changed) {
             NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, hwnd_, OBJID_CLIENT, child);
         }
     }
-}
-
-// The rectangles of the paint's region, so that what meets none of them is
-// passed over at the cost of a comparison, not of a call to the system.
-void PanelWindow::takeInvalid(HRGN region, const RECT& area) {
-    invalid_.clear();
-    const DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
-    regionData_.resize(size);
-    if (size != 0 &&
-        GetRegionData(region, size, reinterpret_cast<RGNDATA*>(regionData_.data())) == size) {
-        const auto* data = reinterpret_cast<const RGNDATA*>(regionData_.data());
-        const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
-        invalid_.assign(rects, rects + data->rdh.nCount);
-    } else {
-        invalid_.push_back(area);
-    }
-}
-
-bool PanelWindow::isInvalid(const RECT& rect) const {
-    return std::any_of(invalid_.begin(), invalid_.end(), [&rect](const RECT& invalid) {
-        return rect.left < invalid.right && invalid.left < rect.right &&
-               rect.top < invalid.bottom && invalid.top < rect.bottom;
-    });
 }
 
 // Into the DC's clip, the region that is invalid: a tick's lamps and rows lie
@@ -582,33 +394,31 @@ void PanelWindow::paint(HDC dc, const RECT& area) const {
     SetBkMode(dc, TRANSPARENT);
     bool anyCard = false;
     for (int port = 0; port < DeviceModel::Ports; ++port) {
-        const RECT card = cardRect(port);
+        const RECT card = layout_.cardRect(port);
         anyCard = anyCard || card.bottom != 0;
-        if (card.bottom != 0 && isInvalid(card)) {
+        if (card.bottom != 0 && invalid_.meet(card)) {
             paintCard(dc, port);
         }
     }
-    RECT text{metrics_.marginX, metrics_.marginY, client_.cx - metrics_.marginX,
-              metrics_.marginY + metrics_.textHeight};
-    if (!anyCard && isInvalid(text)) {
+    RECT text = layout_.placeholderRect();
+    if (!anyCard && invalid_.meet(text)) {
         SelectObject(dc, font_.get());
         SetTextColor(dc, colours_.placeholder);
         DrawTextW(dc, widen(Presenter::NoLines).c_str(), -1, &text, TextFlags);
     }
-    RECT rule{metrics_.marginX, rulesTop_, client_.cx - metrics_.marginX, rulesTop_ + 2};
-    if (isInvalid(rule)) {
+    RECT rule = layout_.ruleRect();
+    if (invalid_.meet(rule)) {
         DrawEdge(dc, &rule, EDGE_ETCHED, BF_TOP);
     }
     paintStatus(dc);
 }
 
 void PanelWindow::paintCard(HDC dc, int port) const {
-    RECT card = cardRect(port);
+    const RECT card = layout_.cardRect(port);
     fill(dc, card, colours_.card);
     frame(dc, card, colours_.cardFrame);
-    const int left = card.left + 1 + scaled(Layout::CardPaddingX);
-    RECT title{left, card.top, left + metrics_.titleWidth, card.bottom};
-    if (isInvalid(title)) {
+    RECT title = layout_.titleRect(port);
+    if (invalid_.meet(title)) {
         SetTextColor(dc, colours_.cardText);
         SelectObject(dc, boldFont_.get());
         DrawTextW(dc, widen(Presenter::portTitle(port)).c_str(), -1, &title, TextFlags);
@@ -619,22 +429,19 @@ void PanelWindow::paintCard(HDC dc, int port) const {
         if (!line.touched) {
             continue;
         }
-        const RECT cell = cellRect(index);
-        const RECT lamp = lampRect(index);
-        if (isInvalid(lamp)) {
-            BitBlt(dc, lamp.left, lamp.top, metrics_.lamp, metrics_.lamp, lamps_.dc(),
-                   line.lit ? metrics_.lamp : 0, 0, SRCCOPY);
+        const RECT lamp = layout_.lampRect(index);
+        if (invalid_.meet(lamp)) {
+            lamps_.copy(dc, lamp, line.lit);
         }
-        RECT nameRect{cell.left, lamp.bottom + scaled(Layout::TextGap), cell.right,
-                      lamp.bottom + scaled(Layout::TextGap) + metrics_.nameHeight};
-        if (isInvalid(nameRect)) {
+        RECT name = layout_.nameRect(index);
+        if (invalid_.meet(name)) {
             SetTextColor(dc, colours_.cardText);
             SelectObject(dc, boldFont_.get());
-            const std::wstring lineText = lineName(index);
-            DrawTextW(dc, lineText.c_str(), -1, &nameRect, TextFlags | DT_CENTER);
+            DrawTextW(dc, widen(Presenter::lineName(port, bit)).c_str(), -1, &name,
+                      TextFlags | DT_CENTER);
         }
-        RECT sink = sinkRect(index);
-        if (isInvalid(sink)) {
+        RECT sink = layout_.sinkRect(index);
+        if (invalid_.meet(sink)) {
             SelectObject(dc, line.level < 0 ? noSinkFont_.get() : sinkFont_.get());
             SetTextColor(dc, line.level < 0 ? colours_.noSink : colours_.cardText);
             DrawTextW(dc, line.sink.c_str(), -1, &sink, TextFlags | DT_CENTER);
@@ -642,58 +449,25 @@ void PanelWindow::paintCard(HDC dc, int port) const {
     }
 }
 
-// Both lamps, dark at the left and lit at the right, drawn once for every
-// paint to copy: a lamp's four discs cost more to draw than the rest of a
-// tick's paint.
-void PanelWindow::drawLamps() {
-    HDC screen = GetDC(hwnd_);
-    HDC dc = lamps_.fit(screen, {2 * metrics_.lamp, metrics_.lamp});
-    ReleaseDC(hwnd_, screen);
-    if (!dc) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "CreateCompatibleBitmap");
-    }
-    drawLamp(dc, {0, 0, metrics_.lamp, metrics_.lamp}, false);
-    drawLamp(dc, {metrics_.lamp, 0, 2 * metrics_.lamp, metrics_.lamp}, true);
-}
-
-// A bezel round a disc of the lamp's colour, and a glow round a lit one: the
-// middle is exactly the lamp's colour.
-void PanelWindow::drawLamp(HDC dc, const RECT& lamp, bool lit) const {
-    const COLORREF background = colours_.card;
-    fill(dc, lamp, background);
-    const double scale = static_cast<double>(dpi_) / USER_DEFAULT_SCREEN_DPI;
-    const double x = lamp.left + (lamp.right - lamp.left) / 2.0;
-    const double y = lamp.top + (lamp.bottom - lamp.top) / 2.0;
-    constexpr double Radius = Layout::LampRadius;
-    constexpr double Bezel = Layout::BezelWidth;
-    if (lit) {
-        disc(dc, x, y, (lamp.right - lamp.left) / 2.0 - 1, mix(colours_.lit, background, 60));
-        disc(dc, x, y, (Radius + Bezel + 2) * scale, mix(colours_.lit, background, 110));
-    }
-    disc(dc, x, y, (Radius + Bezel) * scale, colours_.bezel);
-    disc(dc, x, y, Radius * scale, lit ? colours_.lit : colours_.dark);
-}
-
 void PanelWindow::paintStatus(HDC dc) const {
     SelectObject(dc, font_.get());
     for (int row = 0; row < Rows; ++row) {
-        const RECT value = rowRect(row);
-        RECT label{metrics_.marginX, value.top, value.left, value.bottom};
+        const RECT value = layout_.rowRect(row);
+        RECT label = layout_.labelRect(row);
         SetTextColor(dc, colours_.faceText);
-        if (isInvalid(label)) {
+        if (invalid_.meet(label)) {
             DrawTextW(dc, readoutName(row).c_str(), -1, &label, TextFlags);
         }
-        if (!isInvalid(value)) {
+        if (!invalid_.meet(value)) {
             continue;
         }
         RECT text = value;
         if (row == DeviceRow) {
-            const RECT badge = badgeRect(dc);
+            const RECT badge = layout_.badgeRect(dc, rows_[DeviceRow]);
             SetDCBrushColor(dc, colours_.states[static_cast<std::size_t>(shownState_)]);
             SelectObject(dc, GetStockObject(DC_BRUSH));
             SelectObject(dc, GetStockObject(NULL_PEN));
-            const int corner = 2 * scaled(Layout::BadgeRadius);
+            const int corner = 2 * layout_.scaled(Layout::BadgeRadius);
             RoundRect(dc, badge.left, badge.top, badge.right + 1, badge.bottom + 1, corner, corner);
             SetTextColor(dc, colours_.badgeText);
             RECT inside = badge;
@@ -702,7 +476,7 @@ void PanelWindow::paintStatus(HDC dc) const {
         }
         if (row == TraceRow && !progress_.empty()) {
             paintProgress(dc);
-            text.left = progressRect().right + scaled(Layout::ProgressSpacing);
+            text.left = layout_.progressRect().right + layout_.scaled(Layout::ProgressSpacing);
         }
         rowTexts_.paint(dc, text, rows_[static_cast<std::size_t>(row)], font_.get(),
                         colours_.faceText, colours_.face,
@@ -713,7 +487,7 @@ void PanelWindow::paintStatus(HDC dc) const {
 // Its text in one colour where the bar is done and in another where it is
 // not, each readable on what it stands on.
 void PanelWindow::paintProgress(HDC dc) const {
-    RECT bar = progressRect();
+    RECT bar = layout_.progressRect();
     frame(dc, bar, colours_.cardFrame);
     RECT done = bar;
     InflateRect(&done, -1, -1);

@@ -4,8 +4,11 @@
 #include "panel/Presenter.h"
 #include "panel/ShownLine.h"
 #include "panel/TraceFollower.h"
+#include "panel/win32/InvalidRects.h"
+#include "panel/win32/LampImages.h"
 #include "panel/win32/OffscreenBitmap.h"
 #include "panel/win32/PanelColours.h"
+#include "panel/win32/PanelLayout.h"
 #include "panel/win32/TextImages.h"
 
 #include <windows.h>
@@ -18,7 +21,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace panel {
 
@@ -82,21 +84,6 @@ private:
 
     struct Line : ShownLine {
         std::wstring sink;
-        int cellX = 0; // from the card's left, while touched
-    };
-    // Sizes at the window's DPI, from its fonts.
-    struct Metrics {
-        int marginX = 0;
-        int marginY = 0;
-        int lamp = 0;
-        int cellWidth = 0;
-        int titleWidth = 0;
-        int nameHeight = 0;
-        int sinkHeight = 0;
-        int textHeight = 0;
-        int labelWidth = 0;
-        int valueWidth = 0;
-        int progressWidth = 0;
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -109,7 +96,6 @@ private:
     void onFollowingChanged(bool following) override;
 
     void setDpi(unsigned dpi);
-    void measure();
     void layOut();
     void fitWindow();
     void showLines(const DeviceModel::LineSet& changed);
@@ -119,23 +105,10 @@ private:
     void setRow(int row, std::wstring text, RECT& changed);
     void tellScreenReader(std::size_t index, bool shownChanged, bool sinkChanged);
 
-    int scaled(int pixels) const;
-    int cardHeight() const;
-    RECT cardRect(int port) const;
-    RECT cellRect(std::size_t index) const;
-    RECT lampRect(std::size_t index) const;
-    RECT sinkRect(std::size_t index) const;
-    RECT rowRect(int row) const;
-    RECT badgeRect(HDC dc) const;
-    RECT progressRect() const;
     RECT onScreen(RECT rect) const;
 
-    void takeInvalid(HRGN region, const RECT& area);
-    bool isInvalid(const RECT& rect) const;
     void paint(HDC dc, const RECT& area) const;
     void paintCard(HDC dc, int port) const;
-    void drawLamps();
-    void drawLamp(HDC dc, const RECT& lamp, bool lit) const;
     void paintStatus(HDC dc) const;
     void paintProgress(HDC dc) const;
 
@@ -145,23 +118,20 @@ private:
     Font boldFont_;
     Font sinkFont_;
     Font noSinkFont_;
-    OffscreenBitmap buffer_;      // what the window shows
-    OffscreenBitmap lamps_;       // a dark lamp and a lit one, side by side
+    OffscreenBitmap buffer_; // what the window shows
+    LampImages lamps_;
     mutable TextImages rowTexts_; // the rows' texts, as drawn
-    Metrics metrics_;
+    PanelLayout layout_;
+    InvalidRects invalid_; // while WM_PAINT runs
     DeviceModel model_;
     TraceFollower follower_;
     Presenter presenter_;
     PanelColours colours_;
     std::array<Line, Lines> lines_{};
-    std::array<int, DeviceModel::Ports> cardTop_{}; // -1 while hidden
-    int rulesTop_ = 0;
     SIZE client_{};
     std::array<std::wstring, Rows> rows_;
-    std::vector<RECT> invalid_;         // while WM_PAINT runs
-    std::vector<std::byte> regionData_; // kept, so that a paint allocates nothing
-    std::wstring progress_;             // empty while the trace is not caught up with
-    int progressDone_ = 0;              // of ProgressSteps
+    std::wstring progress_; // empty while the trace is not caught up with
+    int progressDone_ = 0;  // of ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
     std::exception_ptr failure_;
