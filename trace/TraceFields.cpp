@@ -68,6 +68,9 @@ constexpr std::uint64_t notPlainBytes(std::uint64_t w) {
     return (w & TopBits) | anyBelow(w, ' ') | anyBelow(w ^ (Bytes * '\\'), 1);
 }
 
+// Whole numbers of fewer digits fit an int64 whatever they are.
+constexpr std::size_t MostPlainDigits = 18;
+
 constexpr std::array<std::int64_t, 9> PowersOfTen{
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000,
 };
