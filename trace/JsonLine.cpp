@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, TraceFields::KeyCount> KeyNames{
     key::TNs, key::Port, key::Bit, key::Level, key::Value, key::Result, key::LostLines};
 
 // What a member's name makes of its value: the number of Key k, the call,
-// or nothing.
+// or nothing the panel reads.
 constexpr std::size_t CallMember = TraceFields::KeyCount;
 constexpr std::size_t OtherMember = TraceFields::KeyCount + 1;
 
@@ -88,7 +88,7 @@ public:
 
 private:
     // A value that is no container: kept when it is a top member's the panel
-    // reads, as a whole number or as nothing.
+    // reads, as a whole number or as std::nullopt.
     bool scalar(std::optional<std::int64_t> whole) {
         if (depth_ == 0) {
             return false; // the line is not an object

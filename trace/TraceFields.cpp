@@ -113,9 +113,9 @@ constexpr auto True = fixedPart<4>("", "true", "");
 constexpr auto False = fixedPart<5>("", "false", "");
 
 // A line in the simulator's own form, read as it stands: its keys in its
-// order, plain strings, whole numbers and no space. Nothing for any other
-// form, which readJsonLine then reads; what this one reads, readJsonLine reads
-// the same.
+// order, plain strings, whole numbers and no space. It refuses any other form,
+// which readJsonLine then reads; what this one reads, readJsonLine reads the
+// same.
 class SimulatorLine {
 public:
     explicit SimulatorLine(std::string_view line)
