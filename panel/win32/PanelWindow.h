@@ -131,7 +131,7 @@ private:
     SIZE client_{};
     std::array<std::wstring, Rows> rows_;
     std::wstring progress_; // empty while the trace is not caught up with
-    int progressDone_ = 0;  // of ProgressSteps
+    int progressDone_ = 0;  // of Presenter::ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
     std::exception_ptr failure_;
