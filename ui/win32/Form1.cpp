@@ -209,3 +209,7 @@ void Form1::stopTimer() {
 void Form1::closeWindow() {
     DestroyWindow(hwnd_);
 }
+
+void Form1::callReturned() {
+    Timer1.skipPassedPoints();
+}

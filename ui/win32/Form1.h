@@ -51,6 +51,7 @@ private:
     void armTimer(int periodMs) override;
     void stopTimer() override;
     void closeWindow() override;
+    void callReturned() override;
 
     ui::Form1Core core_{*this};
     BlinkClock Timer1{[this] { timerSignalled(); }};
