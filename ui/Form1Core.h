@@ -40,6 +40,9 @@ public:
     // (now or before); false while a device call runs, when the unload follows
     // the call and ends with closeWindow().
     bool Form_Unload();
+    // While this holds, the window stays and nothing reaches the device;
+    // what the window cannot put off (the end of the session) it refuses.
+    bool isInDeviceCall() const { return inCall_; }
 
 private:
     void unload();

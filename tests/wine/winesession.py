@@ -292,11 +292,12 @@ class WineSessionTest(unittest.TestCase):
         self.xserver.wait_until_drawn(window)
         return program, window
 
-    def start_program_with_a_box(self, box_at):
-        """The program against the library that shows a box inside the call
-        that box_at names (tests/boxlib), and its window once drawn."""
-        program, window = self.start_program(library_dir=BOX_DIR,
-                                             extra_env={"RAKJOV_BOX_AT": box_at})
+    def start_program_with_a_box(self, box_at, box_does="box"):
+        """The program against the library that shows a box (or does what
+        box_does says) inside the call that box_at names (tests/boxlib), and
+        its window once drawn."""
+        program, window = self.start_program(
+            library_dir=BOX_DIR, extra_env={"RAKJOV_BOX_AT": box_at, "RAKJOV_BOX_DOES": box_does})
         # The simulator that the stand-in hands its calls to, in real/ beside it.
         real = os.path.join(program.program_dir, "real")
         os.mkdir(real)
