@@ -5,8 +5,7 @@ import time
 import unittest
 
 from grid import PERIOD_NS, assert_on_the_grid
-from xsession import (BUTTON_CENTRE, XSessionTest, blinking, split_run, wait_for_ticks,
-                      wait_until)
+from xsession import BUTTON_CENTRE, XSessionTest, split_run, wait_for_ticks, wait_until
 
 PRESSES = 100
 DELAY_MS = 20
@@ -36,7 +35,7 @@ class RapidInputTest(XSessionTest):
         # Rapid for the program: presses come faster than its ticks.
         self.assertLess(time.monotonic_ns() - began, PRESSES * PERIOD_NS,
                         "fewer presses than ticks")
-        wait_for_ticks(program, 4, start=1 + PRESSES)
+        wait_for_ticks(program, 4, start=PRESSES)
         self.xserver.close_window(window)
         self.assertEqual(program.wait(), 0, program.errors())
         calls = program.calls()
@@ -56,8 +55,7 @@ class RapidInputTest(XSessionTest):
 
         # After the last press: one period to the first tick, then one each,
         # on the grid that press laid.
-        armed, after = blinking(calls, start=1 + PRESSES)
-        assert_on_the_grid(armed, after, program.cpu_wait)
+        self.assertGreaterEqual(len(assert_on_the_grid(calls, program.cpu_wait, start=-1)), 4)
 
 
 if __name__ == "__main__":

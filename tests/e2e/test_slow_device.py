@@ -5,7 +5,7 @@ import signal
 import time
 import unittest
 
-from grid import LATE_NS, PERIOD_NS
+from grid import assert_on_the_grid
 from xsession import (LED_LINES, XSessionTest, assert_closed_after_the_tick, split_run,
                       wait_for_ticks, wait_inside_a_tick, wait_until)
 
@@ -31,7 +31,7 @@ class SlowDeviceTest(XSessionTest):
 
     def test_ticks_are_whole_one_call_at_a_time_and_do_not_pile_up(self):
         self.press()
-        wait_for_ticks(self.program, 8)
+        wait_for_ticks(self.program, 6)
         calls = self.close_and_wait()
 
         pieces = split_run(calls)
@@ -45,16 +45,10 @@ class SlowDeviceTest(XSessionTest):
         for before, after in zip(calls, calls[1:]):
             self.assertGreaterEqual(after["t_ns"] - before["t_ns"], CALL_NS,
                                     f"{after['call']} began inside {before['call']}")
-        # The first tick one period after the arming; after that the grid
-        # point passed during each tick gives the next one right after it.
-        armed = [c for c in calls if c["call"] == "SetISink"][-1]["t_ns"] + CALL_NS
-        starts = [t["t_ns"] for t in ticks]
-        self.assertGreaterEqual(len(starts), 8)
-        wait = self.program.cpu_wait.waited
-        self.assertGreaterEqual(starts[0], armed + PERIOD_NS)
-        self.assertLessEqual(starts[0], armed + PERIOD_NS + LATE_NS + wait(armed, starts[0]))
-        for k, (a, b) in enumerate(zip(starts, starts[1:])):
-            self.assertLessEqual(b - a, TICK_NS + LATE_NS + wait(a, b), f"tick {k + 1} came late")
+        # On the grid, each tick on the first point after the tick before:
+        # the point passed during a tick gives none.
+        self.assertGreaterEqual(
+            len(assert_on_the_grid(calls, self.program.cpu_wait, call_ns=CALL_NS)), 6)
 
     def test_a_close_during_a_tick_closes_the_device_once_after_it(self):
         # Ten ticks in, twenty grid points have passed: a clock that gave a

@@ -7,7 +7,7 @@ import unittest
 
 from grid import assert_on_the_grid
 from session import SessionTest
-from xsession import BUTTON_CENTRE, blinking, split_run, wait_for_ticks
+from xsession import BUTTON_CENTRE, split_run, wait_for_ticks
 
 
 class WindowTest(SessionTest):
@@ -36,10 +36,10 @@ class WindowTest(SessionTest):
         refs = {c["ref"] for c in calls if "ref" in c}
         self.assertEqual(len(refs), 1, "every call passes the same reference")
 
-    def assert_on_the_grid(self, start=1):
-        """The start-th start's ticks on the grid it laid."""
-        armed, ticks = blinking(self.program.calls(), start)
-        assert_on_the_grid(armed, ticks, self.program.cpu_wait)
+    def assert_on_the_grid(self, start=0):
+        """The ticks of the start numbered start (0 the first) on the grid it
+        laid."""
+        assert_on_the_grid(self.program.calls(), self.program.cpu_wait, start)
 
     def test_launch_then_close(self):
         self.assertEqual(self.program.loaded_libraries(), [], "loaded before the press")
@@ -69,11 +69,11 @@ class WindowTest(SessionTest):
         self.press()
         wait_for_ticks(self.program, 2)
         self.press()
-        wait_for_ticks(self.program, 3, start=2)
+        wait_for_ticks(self.program, 3, start=1)
         self.assert_blinked_and_closed(self.close_and_wait(), starts=2)
         # The second press lays the grid again from itself.
+        self.assert_on_the_grid(start=0)
         self.assert_on_the_grid(start=1)
-        self.assert_on_the_grid(start=2)
 
     def test_space_presses_the_focused_button(self):
         self.xserver.key(self.window, "space")

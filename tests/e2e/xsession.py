@@ -15,7 +15,7 @@ import unittest
 
 from Xlib import X, display, protocol
 
-from grid import CpuWait
+from cpuwait import CpuWait
 
 PROGRAM = os.environ.get("LEDBLINKER", "ledblinker")
 SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
@@ -23,6 +23,14 @@ SIM_WITHOUT_SETDATABIT_DIR = os.environ.get("LEDBLINKER_SIM_WITHOUT_SETDATABIT_D
 # A stand-in for a maker's library that shows a box of its own inside a call
 # (tests/boxlib), with the simulator it hands its calls to in real/.
 BOX_DIR = os.environ.get("LEDBLINKER_BOX_DIR", "")
+
+
+def box_library(box_at, box_does="box"):
+    """start_program's arguments for that library, showing its box (or doing
+    what box_does says) inside the call that box_at names."""
+    return {"library_dir": BOX_DIR,
+            "extra_env": {"RAKJOV_BOX_AT": box_at, "RAKJOV_BOX_DOES": box_does}}
+
 
 START_CALLS = [
     "InitJovLibraries()", "OpenFirstJovDevice()", "SetISink(6,5,15)", "SetISink(0,4,15)",
@@ -318,27 +326,27 @@ def split_run(calls, live=False):
     return pieces
 
 
-def blinking(calls, start=1, live=False):
-    """What the start-th start (from 1) laid: the clock read at its last
-    call, the earliest the grid can lie, and the times of its ticks up to
-    the next start or the close; None while that start is not in calls."""
+def blinking(calls, start=0, live=False):
+    """What the start numbered start (0 the first) laid: the time of its last
+    call, the earliest the grid can lie, and the times of its ticks up to the
+    next start or the close; None while that start is not in calls."""
     pieces = split_run(calls, live)
     starts = [k for k, (kind, _) in enumerate(pieces) if kind == "start"]
-    if len(starts) < start:
+    if len(starts) <= start:
         return None
-    first = pieces[starts[start - 1]][1]
+    first = pieces[starts[start]][1]
     armed = calls[calls.index(first) + len(START_CALLS) - 1]["t_ns"]
     ticks = []
-    for kind, call in pieces[starts[start - 1] + 1:]:
+    for kind, call in pieces[starts[start] + 1:]:
         if kind != "tick":
             break
         ticks.append(call["t_ns"])
     return armed, ticks
 
 
-def wait_for_ticks(program, count, start=1, timeout=TIMEOUT):
-    """Until the start-th start's count-th tick is traced; what blinking()
-    tells of it then."""
+def wait_for_ticks(program, count, start=0, timeout=TIMEOUT):
+    """Until count ticks of the start numbered start (0 the first) are
+    traced; what blinking() tells of it then."""
     def enough():
         run = blinking(program.calls(), start, live=True)
         return run and len(run[1]) >= count and run

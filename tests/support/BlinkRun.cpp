@@ -25,7 +25,7 @@ BlinkRun readRun(const std::vector<TraceCall>& calls) {
                 }
             }
             run.startTimes.push_back(call.tNs);
-            run.armTimes.push_back(calls[std::min(i + StartCalls.size(), calls.size()) - 1].tNs);
+            run.armedTimes.push_back(calls[std::min(i + StartCalls.size(), calls.size()) - 1].tNs);
             run.order.emplace_back("start");
             ++run.starts;
             i += StartCalls.size();
@@ -63,21 +63,24 @@ void expectAlternating(const std::vector<std::int64_t>& values) {
 void expectOnTheGrid(const BlinkRun& run, const CpuWait& cpuWait) {
     constexpr std::int64_t PeriodNs = 200'000'000;
     constexpr std::int64_t LateNs = PeriodNs / 4;
+    // The clocks of the program and of the trace may round differently.
+    constexpr std::int64_t RoundingNs = 1'000'000;
     ASSERT_EQ(run.starts, 1);
     ASSERT_FALSE(run.batchTimes.empty());
-    const std::int64_t armed = run.armTimes[0];
-    std::int64_t point = 0;
+    const std::int64_t origin = run.armedTimes[0] - RoundingNs;
+    std::int64_t last = 0;
     for (std::size_t k = 0; k < run.batchTimes.size(); ++k) {
         const std::int64_t t = run.batchTimes[k];
-        const std::int64_t before = point;
-        point = (t - armed) / PeriodNs;
-        EXPECT_GT(point, before) << "batch " << k
-                                 << " before the grid's first point or in the period"
-                                 << " of the one before it";
-        const std::int64_t late = t - armed - point * PeriodNs;
-        const std::int64_t kept = cpuWait.waited(armed, armed + late) + cpuWait.waited(t - late, t);
-        EXPECT_LE(late, LateNs + kept)
-            << "batch " << k << " late by " << late << " ns, kept waiting " << kept << " ns";
+        const std::int64_t point = (t - origin) / PeriodNs;
+        EXPECT_GE(point, 1) << "batch " << k << " before the first point";
+        EXPECT_GT(point, last) << "batch " << k << " on the point of the one before";
+        const std::int64_t late = t - origin - point * PeriodNs;
+        const std::int64_t kept =
+            cpuWait.waited(origin, origin + late) + cpuWait.waited(t - late, t);
+        EXPECT_LE(late, LateNs + RoundingNs + kept)
+            << "batch " << k << " " << late << " ns after its point, kept waiting " << kept
+            << " ns";
+        last = point;
     }
 }
 
@@ -90,9 +93,9 @@ void expectTwoStartsAndTheBlinkingGoesOn(const BlinkRun& run) {
     EXPECT_EQ(run.order[2], "start");
     expectAlternating(run.batchValues);
     EXPECT_GE(run.batchValues.size(), 4U);
-    ASSERT_GE(run.armTimes.size(), 2U);
+    ASSERT_GE(run.armedTimes.size(), 2U);
     ASSERT_GE(run.batchTimes.size(), 2U);
-    EXPECT_GE(run.batchTimes[1], run.armTimes[1] + PeriodNs);
+    EXPECT_GE(run.batchTimes[1], run.armedTimes[1] + PeriodNs);
 }
 
 } // namespace testsupport

@@ -20,7 +20,7 @@ struct BlinkRun {
     int closes = 0;
     std::vector<std::int64_t> startTimes;
     // The clock read at each start's last call: the earliest its grid can lie.
-    std::vector<std::int64_t> armTimes;
+    std::vector<std::int64_t> armedTimes;
     std::vector<std::int64_t> batchTimes;
     std::vector<std::int64_t> batchValues;
     std::vector<std::string> order; // "start", "tick", "close"
@@ -36,14 +36,13 @@ void expectAlternating(const std::vector<std::int64_t>& values);
 // grid afresh, its first tick a period after it.
 void expectTwoStartsAndTheBlinkingGoesOn(const BlinkRun& run);
 
-// One start's batches on the grid it laid, batch k at a point k periods after
-// its arming: none before its point, none in the period of another (a point
-// may have no batch: one that passed during a device call, or came too late,
-// is dropped), the first a period after the arming or later. A batch late by
-// L after the start's last call was kept from running in the L after that
-// call or in the L before the batch, and by no more than the program allows
-// itself (a quarter of the period) and the time the machine kept this thread
-// waiting then.
+// One start's batches on the grid it laid, each on a point of its own, in
+// order, the first a period after the arming or later; points between may
+// give none (dropped: one that passed during a device call, or more than a
+// quarter of the period ago). A batch late by L after the start's last call
+// was kept from running in the L after that call or in the L before the
+// batch, and by no more than the program allows itself (a quarter of the
+// period) and the time the machine kept this thread waiting then.
 void expectOnTheGrid(const BlinkRun& run, const CpuWait& cpuWait);
 
 } // namespace testsupport

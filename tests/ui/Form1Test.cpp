@@ -59,6 +59,7 @@ protected:
         form.show();
         form.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+        cpuWait.read();
     }
 
     QPushButton* button() { return form.findChild<QPushButton*>("Command1"); }
@@ -146,7 +147,8 @@ TEST_F(Form1Test, SpaceOnTheFocusedButtonPressesIt) {
 }
 
 // The first batch comes one full period after the press, then one each
-// period on the grid; the precision is a benchmark's.
+// period on the grid, or none for a point that a busy machine let pass by
+// more than a quarter of the period; the precision is a benchmark's.
 TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     click();
     ASSERT_TRUE(runUntil([&] { return batches() >= 4; }));

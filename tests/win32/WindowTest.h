@@ -42,6 +42,7 @@ protected:
     WindowTest() {
         ShowWindow(form.window(), SW_SHOWNORMAL);
         UpdateWindow(form.window());
+        cpuWait.read();
     }
 
     HWND button() const { return FindWindowExW(form.window(), nullptr, L"Button", nullptr); }

@@ -95,9 +95,8 @@ class ModalLoopTest(WineSessionTest):
         wait_until(lambda: any(t > ended for t in self.ticks()), what="a tick after the loop")
         self.xserver.close_window(self.window)
         self.assertEqual(self.program.wait(), 0, self.program.errors())
-        armed, ticks = blinking(self.program.calls())
-        self.assertGreaterEqual(len([t for t in ticks if begun < t < ended]), TICKS_WITHIN)
-        assert_on_the_grid(armed, ticks, self.program.cpu_wait)
+        ticks = assert_on_the_grid(self.program.calls(), self.program.cpu_wait)
+        self.assertGreaterEqual(len([t for _, t, _ in ticks if begun < t < ended]), TICKS_WITHIN)
 
     def test_moving_the_window(self):
         self.assert_ticks_go_on_in(self.drag_by_the_title_bar)
