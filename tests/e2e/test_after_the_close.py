@@ -3,7 +3,6 @@ were still queued when the window closed reach nothing. The close is the
 last call the device gets, and the program ends."""
 
 import signal
-import time
 import unittest
 
 from xsession import BUTTON_CENTRE, XSessionTest, split_run, wait_until
@@ -40,9 +39,9 @@ class AfterTheCloseTest(XSessionTest):
                         extra_env={"RAKJOV_SIM_DELAY_US": str(CALL_MS * 1000)})
                     press(window)
                     # The close and the second press come while the first
-                    # press is still inside the library.
+                    # press is still inside the library: its first call has
+                    # returned, seven more are to come.
                     wait_until(lambda: program.calls(), step=0.005, what="the start under way")
-                    time.sleep(0.1)
                     close(program, window)
                     press(window)
                     self.check_nothing_follows_the_close(program)

@@ -91,8 +91,10 @@ class SignalTest(XSessionTest):
                 self.assertIsNone(program.process.poll(), "the first signal waits for the call")
                 sent = time.monotonic()
                 program.process.send_signal(second)
-                self.assertEqual(program.wait(timeout=5), 128 + second)
-                self.assertLess(time.monotonic() - sent, 2.0)
+                self.assertEqual(program.wait(), 128 + second)
+                # Ended before the call returned: the simulator traces a call
+                # as it returns.
+                self.assertLess(time.monotonic() - sent, HANGING_CALL_S)
                 self.assertEqual(program.calls(), [])
 
     def test_a_hangup_ignored_from_the_start_stays_ignored(self):

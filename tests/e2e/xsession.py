@@ -237,7 +237,7 @@ class Program:
         """The processes a tick goes through."""
         return [self.process.pid]
 
-    def wait(self, timeout=10.0):
+    def wait(self, timeout=TIMEOUT):
         """The exit status, once the program has ended without a sanitizer's
         report: in the sanitizer build a leak or an error also ends it with
         status 1, as the run-time error report does."""

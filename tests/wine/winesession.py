@@ -260,9 +260,6 @@ class WineProgram(Program):
             self.server = self.prefix.server_pid()
         return [self.process.pid] + ([self.server] if self.server else [])
 
-    def wait(self, timeout=30.0):
-        return super().wait(timeout)
-
     def loaded_libraries(self):
         """The device library files mapped into the running program: wine maps
         a DLL's file into the process."""
