@@ -15,7 +15,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from xsession import LED_LINES, SANITIZER_REPORT, Program, XServer, wait_until  # noqa: E402
+from xsession import (LED_LINES, SANITIZER_REPORT, TIMEOUT, Program, XServer,  # noqa: E402
+                      held_at_a_tick, wait_until)
 
 BUS_LAUNCHER = os.environ["AT_SPI_BUS_LAUNCHER"]
 DEVICE_PANEL = os.environ["DEVICE_PANEL"]
@@ -83,7 +84,7 @@ class AccessibilityTest(unittest.TestCase):
                 return
             time.sleep(0.01)
 
-    def wait_for(self, condition, timeout=20.0, what="condition"):
+    def wait_for(self, condition, timeout=TIMEOUT, what="condition"):
         def pumped():
             self.pump()
             return condition()
@@ -163,23 +164,14 @@ class AccessibilityTest(unittest.TestCase):
         self.assertEqual((leds["LED 6.5"].description, leds["LED 0.5"].description),
                          ("sink 15", "no sink"))
 
-        # Across ticks, at moments when the trace has been quiet for 50 ms,
-        # the LEDs read through the bus are the trace's data bits: at least
-        # once lit and once dark.
-        seen = set()
-
-        def matches_the_trace():
-            calls = steady_lines(self.program.trace_path, 50_000_000)
-            bits = data_bits(calls or [])
-            if len(bits) < len(LED_LINES):
-                return False
-            read = {LED_NAMES[n]: leds[n].getState().contains(pyatspi.STATE_CHECKED)
-                    for n in LED_NAMES}
-            if steady_lines(self.program.trace_path, 0) != calls or read != bits:
-                return False
-            seen.add(frozenset(read.values()))
-            return seen >= {frozenset([True]), frozenset([False])}
-        self.wait_for(matches_the_trace, what="the LEDs as the trace says, lit and dark")
+        # Held at a tick that lit the six, then at one that darkened them, the
+        # LEDs read through the bus come to rest on the trace's data bits.
+        for value, what in [(-1, "lit"), (0, "dark")]:
+            with held_at_a_tick(self.program.process.pid, self.program.calls, value) as calls:
+                bits = data_bits(calls)
+                self.wait_for(lambda: {line: leds[n].getState().contains(pyatspi.STATE_CHECKED)
+                                       for n, line in LED_NAMES.items()} == bits,
+                              what=f"the LEDs as the trace says, {what}")
 
         # The device state and the last call, as text labelled by their names.
         labels = {}
@@ -194,7 +186,7 @@ class AccessibilityTest(unittest.TestCase):
         # alternate, and the last says what the LED shows now.
         self.xserver.close_window(self.xserver.wait_for_window("Form1",
                                                                self.program.process.pid))
-        self.assertEqual(self.program.wait(timeout=20), 0)
+        self.assertEqual(self.program.wait(), 0)
         self.wait_for(lambda: labels["Last call"].name.startswith("CloseJovDevice"),
                       what="the panel showing the close")
         self.pump(0.3)
