@@ -77,7 +77,12 @@ class XServer:
     def stop(self):
         self.xlib.close()
         self.process.terminate()
-        self.process.wait(timeout=10)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            # Seen on a busy machine: an Xvfb that outlives SIGTERM.
+            self.process.kill()
+            self.process.wait()
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
