@@ -2,9 +2,9 @@
 // the system's own window API.
 
 #include "panel/CommandLine.h"
-#include "panel/WideText.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
+#include "win32/WideText.h"
 
 #include <algorithm>
 #include <objbase.h>
@@ -29,7 +29,7 @@ void say(const std::string& utf8, bool error) {
         WriteFile(given, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
         return;
     }
-    const std::wstring text = panel::widen(utf8);
+    const std::wstring text = win32::widen(utf8);
     if (given && given != INVALID_HANDLE_VALUE) {
         WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
@@ -111,7 +111,7 @@ int run(panel::PanelWindow& panel) {
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& error) {
-                MessageBoxW(panel.window(), panel::widen(error.what()).c_str(), Title,
+                MessageBoxW(panel.window(), win32::widen(error.what()).c_str(), Title,
                             MB_OK | MB_ICONERROR);
             } catch (...) {
                 MessageBoxW(panel.window(), L"unknown error", Title, MB_OK | MB_ICONERROR);
@@ -164,7 +164,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> given;
     for (int i = 1; arguments && i < count; ++i) {
-        given.push_back(panel::narrow(arguments.get()[i]));
+        given.push_back(win32::narrow(arguments.get()[i]));
     }
     const panel::CommandLine line = panel::CommandLine::read(given);
     if (line.action != panel::CommandLine::Action::Show) {
@@ -186,7 +186,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CoUninitialize();
         return status;
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, panel::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, win32::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
         return 1;
     }
 }

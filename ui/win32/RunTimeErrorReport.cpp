@@ -1,28 +1,19 @@
 #include "ui/win32/RunTimeErrorReport.h"
 
 #include "ui/RunTimeError.h"
+#include "win32/WideText.h"
 
 #include <atomic>
 #include <stdexcept>
-#include <string_view>
 
 namespace {
 
+using win32::widen;
+
 std::atomic<bool> unattended{false};
 
-// Messages are UTF-8 (the binding gives the system's words that way).
-std::wstring widen(std::string_view text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            size);
-    }
-    return wide;
-}
-
-// A console takes the text as characters; a file or a pipe gets the bytes.
+// Messages are UTF-8 (the binding gives the system's words that way). A
+// console takes the text as characters; a file or a pipe gets the bytes.
 void writeStandardError(const std::string& line) {
     HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
     if (!standardError || standardError == INVALID_HANDLE_VALUE) {
