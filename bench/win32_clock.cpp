@@ -53,7 +53,7 @@ public:
     long wmTimerTicks = 0;
 
     void kernelTick() {
-        const std::uint64_t fresh = timer.expirations();
+        const std::uint64_t fresh = timer.expirations().passed;
         if (fresh == 0 || kernelTicks >= ticksWanted) {
             return;
         }

@@ -30,6 +30,10 @@ public:
     KernelTimerHandle timerHandle() const { return Timer1.handle(); }
     void timerSignalled();
 
+    // For the message loop, however it ends: the unload, if it has not come
+    // yet, and the window goes.
+    void loopEnded();
+
     // The first error a handler threw; null while none has.
     using WindowBase::failure;
 
@@ -39,13 +43,18 @@ private:
     void windowGone() override;
     void layOut(unsigned dpi);
     void close();
+    void blockTheEndOfTheSession();
 
     void armTimer(int periodMs) override;
     void stopTimer() override;
     void closeWindow() override;
+    void callReturned() override;
 
     ui::Form1Core core_{*this};
     BlinkClock Timer1{[this] { timerSignalled(); }};
     win32::Font font_;
     HWND Command1 = nullptr;
+    // A reason given to the system while a device call keeps the session
+    // from ending.
+    bool endOfSessionBlocked_ = false;
 };
