@@ -37,8 +37,8 @@ PROGRAM = {
     "launcher/win32": set(),
 }
 TESTS = {
-    "bench": {"clock"},
-    "bench/panel": {"panel", "panel/qt"},
+    "bench": {"clock", "win32"},
+    "bench/panel": {"panel", "panel/qt", "win32"},
     "tests/support": {"device"},
     "tests/blinker": {"blinker", "tests/support"},
     "tests/boxlib": {"device"},
@@ -64,7 +64,7 @@ TOOLKIT_FOLDERS = {"ui/qt", "panel/qt", "tests/ui", "tests/panel", "tests/boxlib
 # is that system's (FileWatchLinux.cpp, DynamicLibraryPosix.cpp,
 # TraceFileWindows.cpp). A POSIX header may stand in a Linux file too.
 SYSTEM_FOLDERS = {"win32": "Windows", "ui/win32": "Windows", "panel/win32": "Windows",
-                  "launcher/win32": "Windows", "tests/win32": "Windows"}
+                  "launcher/win32": "Windows", "tests/win32": "Windows", "tests/wine": "Windows"}
 SYSTEM_NAMES = {"Windows": ("Windows",), "Linux": ("Linux",), "Posix": ("Posix", "Linux")}
 
 WINDOWS_HEADERS = {

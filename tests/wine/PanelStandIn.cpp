@@ -5,22 +5,11 @@
 // given, and Form1's frame as this system gives it to any program (left, top,
 // right, bottom); then it waits until it is ended.
 
+#include "win32/WideText.h"
+
 #include <windows.h>
 
 #include <string>
-
-namespace {
-
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
-} // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::wstring path(32768, L'\0');
@@ -40,7 +29,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
                   std::to_wstring(frame.right) + L"," + std::to_wstring(frame.bottom)
             : L"none";
     const std::string record =
-        utf8(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + form1Frame + L"\n");
+        win32::narrow(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + form1Frame + L"\n");
 
     // Written whole under another name first, so that the test never reads
     // half of it.
