@@ -110,9 +110,8 @@ class InstallerFileTest(unittest.TestCase):
         resources = subprocess.run([WINDRES, "-i", os.path.join(PACKAGES, NAME + ".exe"),
                                     "-O", "rc"], check=True, capture_output=True,
                                    text=True).stdout
-        numbers = "0, 1, 0, 0"
-        self.assertIn(f"FILEVERSION {numbers}\n", resources)
-        self.assertIn(f"PRODUCTVERSION {numbers}\n", resources)
+        numbers = dict(re.findall(r"^ (FILEVERSION|PRODUCTVERSION) (.*)$", resources, re.M))
+        self.assertEqual(numbers, {"FILEVERSION": "0, 1, 0, 0", "PRODUCTVERSION": "0, 1, 0, 0"})
         strings = dict(re.findall(r'VALUE "(\w+)", "([^"]*)"', resources))
         self.assertEqual(strings, {
             "CompanyName": VENDOR,
@@ -173,9 +172,7 @@ class InstallerTest(WineSessionTest):
         entries = self.entries()
         entry = entries.pop(OWN_VIEW)
         self.assertEqual(entries, others or {})
-        size = sum(os.path.getsize(os.path.join(target, f)) for f in installed)
-        # In KiB, as the installer's count of what it wrote rounds it.
-        self.assertAlmostEqual(entry.pop("EstimatedSize"), size / 1024, delta=len(installed))
+        estimated_size = entry.pop("EstimatedSize", None)
         uninstaller = f"{windows_target}\\Uninstall.exe"
         self.assertEqual(entry, {
             "DisplayName": f"ledblinker {VERSION} ({BITS})",
@@ -187,6 +184,10 @@ class InstallerTest(WineSessionTest):
             "QuietUninstallString": f'"{uninstaller}" /S',
             "NoModify": 1,
             "NoRepair": 1})
+        size = sum(os.path.getsize(os.path.join(target, f)) for f in installed)
+        # In KiB, as the installer's count of what it wrote rounds it.
+        self.assertIsNotNone(estimated_size, "EstimatedSize")
+        self.assertAlmostEqual(estimated_size, size / 1024, delta=len(installed))
         self.assertEqual(self.registry_values(PRODUCT_KEY),
                          {"(Default)": windows_target, "Start Menu Folder": "ledblinker"})
         return target
