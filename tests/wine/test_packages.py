@@ -30,7 +30,7 @@ VENDOR = "The ledblinker authors"
 NAME = f"ledblinker-{VERSION}-{SYSTEM}"
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
                 "simulator/rakjov.dll", "simulator/README.txt", "simulator/ledblinker-sim.exe",
-                "simulator/device-panel.exe"}
+                "simulator/device-panel.exe", "simulator/nlohmann-json.txt"}
 TARGET = "C:\\Apps\\ledblinker"
 # Where it is installed again, over the first install.
 MOVED_TARGET = "C:\\Moved\\ledblinker"
