@@ -1,7 +1,7 @@
 #include "device/DynamicLibrary.h"
 
 #include "device/DeviceLibraryError.h"
-#include "device/DllSearch.h"
+#include "device/DllSearchWindows.h"
 #include "win32/SystemError.h"
 #include "win32/WideText.h"
 
