@@ -101,10 +101,13 @@ ScreenRect placeBeside(std::span<const ScreenRect> workAreas, const ScreenRect& 
               leastShared(height, area.top, area.bottom, form1.top, form1.bottom), width, height);
 }
 
+bool liesOnAScreen(std::span<const ScreenRect> workAreas, const ScreenRect& rect) {
+    return std::any_of(workAreas.begin(), workAreas.end(),
+                       [&rect](const ScreenRect& area) { return overlap(area, rect) > 0; });
+}
+
 ScreenRect keepOnAScreen(std::span<const ScreenRect> workAreas, const ScreenRect& frame) {
-    if (workAreas.empty() ||
-        std::any_of(workAreas.begin(), workAreas.end(),
-                    [&frame](const ScreenRect& area) { return overlap(area, frame) > 0; })) {
+    if (workAreas.empty() || liesOnAScreen(workAreas, frame)) {
         return frame;
     }
     const ScreenRect& nearest = *std::min_element(

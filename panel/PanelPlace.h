@@ -17,6 +17,12 @@ struct ScreenRect {
     bool operator==(const ScreenRect&) const = default;
 };
 
+// A panel told to stand beside Form1 looks for it this often, and shows
+// itself unplaced when Form1 has not shown within Form1WaitMs: a first start
+// under wine may take seconds.
+constexpr int Form1LookMs = 50;
+constexpr int Form1WaitMs = 30000;
+
 // Where the panel's window goes, its frame included, among the screens' work
 // areas (the screen less its taskbars and docks). Every rectangle is a
 // window's whole frame.
@@ -32,8 +38,11 @@ struct ScreenRect {
 ScreenRect placeBeside(std::span<const ScreenRect> workAreas, const ScreenRect& form1, int width,
                        int height);
 
-// A place given for the panel: kept where any part of it lies on a work area,
-// else brought wholly onto the nearest one.
+// Whether any part of the rectangle lies on a work area.
+bool liesOnAScreen(std::span<const ScreenRect> workAreas, const ScreenRect& rect);
+
+// A place given for the panel: kept where it lies on a screen, else brought
+// wholly onto the nearest one.
 ScreenRect keepOnAScreen(std::span<const ScreenRect> workAreas, const ScreenRect& frame);
 
 // Whether the panel at frame stands wholly on one work area and clear of

@@ -1,6 +1,7 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file.
 
 #include "panel/qt/DevicePanel.h"
+#include "panel/qt/PanelPlacer.h"
 #include "startup/DisplayFailure.h"
 #include "startup/StandardStreams.h"
 
@@ -9,6 +10,7 @@
 #include <QPoint>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,17 +19,24 @@
 
 namespace {
 
-constexpr char Usage[] = "usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
+constexpr char Usage[] =
+    "usage: device-panel [--help | --version] [--at X,Y] [--beside PID] TRACE-FILE\n";
 constexpr char Help[] = "\n"
                         "Draws the simulated device from the trace file that its library writes\n"
                         "(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
                         "file need not exist yet: the panel waits for it.\n"
                         "\n"
-                        "      --at X,Y   open the window with its top left corner at X,Y, in\n"
-                        "                 pixels at 96 DPI (ledblinker-sim opens it beside\n"
-                        "                 ledblinker's window); else the window system places it\n"
-                        "  -h, --help     show this help and exit\n"
-                        "  -v, --version  show the version and exit\n"
+                        "      --at X,Y      open the window with its top left corner at X,Y, in\n"
+                        "                    pixels at 96 DPI, or on the nearest screen when that\n"
+                        "                    is off every one\n"
+                        "      --beside PID  open the window beside the window of process PID\n"
+                        "                    (ledblinker-sim gives ledblinker's), wholly on its\n"
+                        "                    screen and clear of it, and minimised when it is;\n"
+                        "                    at X,Y, if given, when that window does not show\n"
+                        "  -h, --help        show this help and exit\n"
+                        "  -v, --version     show the version and exit\n"
+                        "\n"
+                        "Without either, and under Wayland, the window system places the window.\n"
                         "\n"
                         "Exit status: 0 when the window is closed, 2 for a wrong command line\n"
                         "or no display.\n";
@@ -55,6 +64,17 @@ std::optional<QPoint> place(std::string_view text) {
         return std::nullopt;
     }
     return QPoint(x, y);
+}
+
+// A process id: a whole number above 0.
+std::optional<std::int64_t> processId(std::string_view text) {
+    std::int64_t id = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, id);
+    if (error != std::errc() || rest != end || id <= 0) {
+        return std::nullopt;
+    }
+    return id;
 }
 
 bool isSet(const char* name) {
@@ -99,6 +119,7 @@ int main(int argc, char* argv[]) {
     startup::openNullOnClosed();
     const char* trace = nullptr;
     std::optional<QPoint> at;
+    std::optional<std::int64_t> beside;
     bool options = true;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -119,6 +140,16 @@ int main(int argc, char* argv[]) {
             at = place(value);
             if (!at) {
                 return usageError("--at takes a place X,Y in whole pixels; given: ", value);
+            }
+        } else if (options && (arg == "--beside" || arg.starts_with("--beside="))) {
+            const char* value =
+                arg == "--beside" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 9;
+            if (value == nullptr) {
+                return usageError("--beside needs a process id", "");
+            }
+            beside = processId(value);
+            if (!beside) {
+                return usageError("--beside takes a process id; given: ", value);
             }
         } else if (options && arg == "--") {
             options = false;
@@ -150,12 +181,10 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(qtHandler);
     // The name as its bytes: a name that is not text is still the file's.
     panel::DevicePanel panel(trace);
-    // Where it is told (beside the program's window, by ledblinker-sim), and
-    // without taking the focus from the program.
-    if (at) {
-        panel.move(*at);
-    }
+    // Beside the program's window (by ledblinker-sim) or where it is told,
+    // and without taking the focus from the program.
     panel.setAttribute(Qt::WA_ShowWithoutActivating);
-    panel.show();
+    panel::PanelPlacer placer(panel, at, beside);
+    placer.show();
     return QApplication::exec();
 }

@@ -216,11 +216,17 @@ TEST(PanelPlaceTest, APlaceGivenIsKeptUnlessItIsOffEveryScreen) {
          {Left, {1920, -1024, 3200, 0}},
          {0, -500, 461, -288},
          {0, 0, 461, 212}},
+        {"where wine says a minimised window lies",
+         {Wide},
+         {-32000, -32000, -31840, -31976},
+         {0, 0, 160, 24}},
         {"no screens known", {}, {5000, 5000, 5461, 5212}, {5000, 5000, 5461, 5212}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(panel::keepOnAScreen(c.workAreas, c.given), c.expected);
+        EXPECT_EQ(panel::liesOnAScreen(c.workAreas, c.given),
+                  c.given == c.expected && !c.workAreas.empty());
     }
 }
 
