@@ -2,6 +2,7 @@
 // the system's own window API.
 
 #include "panel/WideText.h"
+#include "panel/win32/PanelPlacer.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
 
@@ -18,18 +19,25 @@
 namespace {
 
 constexpr wchar_t Title[] = L"device-panel";
-constexpr wchar_t Usage[] = L"usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
+constexpr wchar_t Usage[] =
+    L"usage: device-panel [--help | --version] [--at X,Y] [--beside PID] TRACE-FILE\n";
 constexpr wchar_t Help[] =
     L"\n"
     L"Draws the simulated device from the trace file that its library writes\n"
     L"(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
     L"file need not exist yet: the panel waits for it.\n"
     L"\n"
-    L"      --at X,Y   open the window with its top left corner at X,Y, in\n"
-    L"                 screen pixels (ledblinker-sim opens it beside\n"
-    L"                 ledblinker's window); else the system places it\n"
-    L"  -h, --help     show this help and exit\n"
-    L"  -v, --version  show the version and exit\n"
+    L"      --at X,Y      open the window with its top left corner at X,Y, in\n"
+    L"                    screen pixels, or on the nearest screen when that is\n"
+    L"                    off every one\n"
+    L"      --beside PID  open the window beside the window of process PID\n"
+    L"                    (ledblinker-sim gives ledblinker's), wholly on its\n"
+    L"                    screen and clear of it, and minimised when it is;\n"
+    L"                    at X,Y, if given, when that window does not show\n"
+    L"  -h, --help        show this help and exit\n"
+    L"  -v, --version     show the version and exit\n"
+    L"\n"
+    L"Without either, the system places the window.\n"
     L"\n"
     L"Exit status: 0 when the window is closed, 2 for a wrong command line,\n"
     L"1 when the window cannot be shown.\n";
@@ -83,6 +91,24 @@ std::optional<POINT> place(const std::wstring& text) {
     return POINT{x, y};
 }
 
+// A process id: a whole number above 0.
+std::optional<DWORD> processId(const std::wstring& text) {
+    unsigned long long id = 0;
+    for (const wchar_t digit : text) {
+        if (digit < L'0' || digit > L'9') {
+            return std::nullopt;
+        }
+        id = id * 10 + static_cast<unsigned>(digit - L'0');
+        if (id > MAXDWORD) {
+            return std::nullopt;
+        }
+    }
+    if (id == 0) {
+        return std::nullopt;
+    }
+    return static_cast<DWORD>(id);
+}
+
 // Windows tells of a file's new size or write time only once the cache has
 // written it to the disk, which may be a second or more after an append
 // through a handle the writer keeps open. So while the trace is being written
@@ -105,10 +131,10 @@ constexpr ULONGLONG ActiveMs = 2000;
 // WS_EX_APPWINDOW keeps the taskbar button that Windows gives no window of that
 // style. Under wine the window manager's title bar is not the panel's: a click
 // there focuses it once the pointer has been inside.
-void showWithoutFocus(HWND window) {
+void showWithoutFocus(HWND window, int show) {
     SetWindowLongPtrW(window, GWL_EXSTYLE,
                       GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_APPWINDOW);
-    ShowWindow(window, SW_SHOWNOACTIVATE);
+    ShowWindow(window, show);
 }
 
 // A message of the mouse's for the window, the pointer over it: from then on
@@ -200,6 +226,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CommandLineToArgvW(GetCommandLineW(), &count));
     const wchar_t* trace = nullptr;
     std::optional<POINT> at;
+    std::optional<DWORD> beside;
     bool options = true;
     for (int i = 1; arguments && i < count; ++i) {
         const std::wstring arg = arguments.get()[i];
@@ -219,6 +246,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
             at = place(value);
             if (!at) {
                 return usageError(L"--at takes a place X,Y in whole pixels; given: " + value);
+            }
+        } else if (options && (arg == L"--beside" || arg.starts_with(L"--beside="))) {
+            if (arg == L"--beside" && i + 1 >= count) {
+                return usageError(L"--beside needs a process id");
+            }
+            const std::wstring value = arg == L"--beside" ? arguments.get()[++i] : arg.substr(9);
+            beside = processId(value);
+            if (!beside) {
+                return usageError(L"--beside takes a process id; given: " + value);
             }
         } else if (options && arg == L"--") {
             options = false;
@@ -240,13 +276,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         panel::PanelWindow panel(instance, panel::narrow(trace));
-        // Where it is told (beside the program's window, by ledblinker-sim),
+        // Beside the program's window (by ledblinker-sim) or where it is told,
         // and without taking the focus from the program.
-        if (at) {
-            SetWindowPos(panel.window(), nullptr, at->x, at->y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        showWithoutFocus(panel.window());
+        panel::PanelPlacer placer(panel.window(), at, beside,
+                                  [&panel](int show) { showWithoutFocus(panel.window(), show); });
+        panel.onResized([&placer] { placer.resized(); });
+        placer.show();
         const int status = run(panel);
         CoUninitialize();
         return status;
