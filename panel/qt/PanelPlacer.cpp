@@ -57,14 +57,14 @@ ScreenRect fromNative(const ScreenRect& native) {
             toLogical(native.bottom, origin.y(), ratio)};
 }
 
-bool hasEnded(std::int64_t processId) {
+bool hasEnded(std::uint32_t processId) {
     return kill(static_cast<pid_t>(processId), 0) != 0 && errno == ESRCH;
 }
 
 } // namespace
 
-PanelPlacer::PanelPlacer(QWidget& panel, std::optional<QPoint> at,
-                         std::optional<std::int64_t> besideProcess)
+PanelPlacer::PanelPlacer(QWidget& panel, std::optional<CommandLine::Place> at,
+                         std::optional<std::uint32_t> besideProcess)
     : panel_(panel), at_(at), besideProcess_(besideProcess) {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         at_.reset();
@@ -125,8 +125,7 @@ void PanelPlacer::showAt() {
     if (at_) {
         panel_.adjustSize();
         const QSize size = panel_.size();
-        const ScreenRect given{at_->x(), at_->y(), at_->x() + size.width(),
-                               at_->y() + size.height()};
+        const ScreenRect given{at_->x, at_->y, at_->x + size.width(), at_->y + size.height()};
         const ScreenRect kept = keepOnAScreen(workAreas(), given);
         panel_.move(kept.left, kept.top);
     }

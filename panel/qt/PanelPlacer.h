@@ -1,12 +1,12 @@
 #pragma once
 
+#include "panel/CommandLine.h"
 #include "panel/PanelPlace.h"
 #include "panel/qt/X11ProgramWindow.h"
 
 #include <QElapsedTimer>
 #include <QMargins>
 #include <QObject>
-#include <QPoint>
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +31,8 @@ public:
     // at: where the panel's frame goes, in Qt's pixels; besideProcess: the
     // process whose window it stands beside (at, if given, is where it goes
     // when that window does not show).
-    PanelPlacer(QWidget& panel, std::optional<QPoint> at,
-                std::optional<std::int64_t> besideProcess);
+    PanelPlacer(QWidget& panel, std::optional<CommandLine::Place> at,
+                std::optional<std::uint32_t> besideProcess);
     ~PanelPlacer() override;
 
     // At once, or once Form1 shows, its process ends or Form1WaitMs pass.
@@ -51,8 +51,8 @@ private:
     ScreenRect panelFrame() const;
 
     QWidget& panel_;
-    std::optional<QPoint> at_;
-    std::optional<std::int64_t> besideProcess_;
+    std::optional<CommandLine::Place> at_;
+    std::optional<std::uint32_t> besideProcess_;
     std::unique_ptr<X11ProgramWindow> form1_;
     QTimer* look_ = nullptr;
     QElapsedTimer waited_;

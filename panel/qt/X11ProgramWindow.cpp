@@ -18,7 +18,7 @@ constexpr std::uint32_t IconicState = 3;
 
 } // namespace
 
-X11ProgramWindow::X11ProgramWindow(xcb_connection_t* connection, std::int64_t processId)
+X11ProgramWindow::X11ProgramWindow(xcb_connection_t* connection, std::uint32_t processId)
     : connection_(connection), processId_(processId) {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};

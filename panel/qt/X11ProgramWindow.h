@@ -31,7 +31,7 @@ public:
         bool minimised = false;
     };
 
-    X11ProgramWindow(xcb_connection_t* connection, std::int64_t processId);
+    X11ProgramWindow(xcb_connection_t* connection, std::uint32_t processId);
 
     // Nothing while the program shows no window, or while the window manager
     // has not framed it yet.
@@ -60,7 +60,7 @@ private:
     bool isSettled(xcb_window_t window, const ScreenRect& frame) const;
 
     xcb_connection_t* connection_;
-    std::int64_t processId_;
+    std::uint32_t processId_;
     xcb_window_t root_ = XCB_NONE;
     std::array<xcb_atom_t, AtomCount> atoms_{};
 };

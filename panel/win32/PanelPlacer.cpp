@@ -17,8 +17,8 @@ constexpr ULONGLONG SettleMs = 1000;
 
 } // namespace
 
-PanelPlacer::PanelPlacer(HWND panel, std::optional<POINT> at, std::optional<DWORD> besideProcess,
-                         Show show)
+PanelPlacer::PanelPlacer(HWND panel, std::optional<CommandLine::Place> at,
+                         std::optional<std::uint32_t> besideProcess, Show show)
     : panel_(panel), at_(at), show_(std::move(show)) {
     if (besideProcess) {
         form1_.emplace(*besideProcess);

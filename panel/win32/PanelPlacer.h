@@ -1,9 +1,11 @@
 #pragma once
 
+#include "panel/CommandLine.h"
 #include "panel/win32/ProgramWindow.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -25,7 +27,8 @@ public:
     // at: where the window goes, in screen pixels; besideProcess: the process
     // whose window it stands beside (at, if given, is where it goes when that
     // window does not show).
-    PanelPlacer(HWND panel, std::optional<POINT> at, std::optional<DWORD> besideProcess, Show show);
+    PanelPlacer(HWND panel, std::optional<CommandLine::Place> at,
+                std::optional<std::uint32_t> besideProcess, Show show);
     ~PanelPlacer();
     PanelPlacer(const PanelPlacer&) = delete;
     PanelPlacer& operator=(const PanelPlacer&) = delete;
@@ -45,7 +48,7 @@ private:
     void placeBeside(const ScreenRect& form1);
 
     HWND panel_;
-    std::optional<POINT> at_;
+    std::optional<CommandLine::Place> at_;
     std::optional<ProgramWindow> form1_;
     Show show_;
     ULONGLONG lookedSince_ = 0;

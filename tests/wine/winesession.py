@@ -328,10 +328,12 @@ def panel_lamps(prefix):
     return lamps
 
 
-def panel_readouts(prefix):
-    """The panel's status rows, as a screen reader reads them: {label: text}."""
-    return dict(line.split("\t")[1:3] for line in prefix.run(PANEL_PROBE).splitlines()
-                if line.startswith("text\t"))
+def panel_readouts(prefix, column=2):
+    """The panel's status rows, as a screen reader reads them: {label: text},
+    or with column 3 {label: description}."""
+    return {fields[1]: fields[column] for fields in
+            (line.split("\t") for line in prefix.run(PANEL_PROBE).splitlines()
+             if line.startswith("text\t"))}
 
 
 def running(prefix, program):
@@ -409,6 +411,9 @@ class WinePanel:
 
     def readouts(self):
         return panel_readouts(self.prefix)
+
+    def descriptions(self):
+        return panel_readouts(self.prefix, column=3)
 
     def state_changes(self, ms):
         """The lamps' state changes told to another process within ms."""
