@@ -165,6 +165,11 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         setDpi(HIWORD(wParam));
         return 0;
     }
+    case WM_SIZE:
+        if (resized_) {
+            resized_();
+        }
+        return 0;
     case WM_SETTINGCHANGE:
         setDpi(dpi_); // the message font may have changed
         return 0;
@@ -220,15 +225,34 @@ void PanelWindow::layOut() {
     InvalidateRect(window(), nullptr, FALSE);
 }
 
+// A minimised window is sized where it will be restored.
 void PanelWindow::fitWindow() {
-    RECT client{};
-    GetClientRect(window(), &client);
-    if (client.right == client_.cx && client.bottom == client_.cy) {
-        return;
-    }
     const SIZE frame = dpi::frameSize(client_, Style, ExStyle, dpi_);
-    SetWindowPos(window(), nullptr, 0, 0, frame.cx, frame.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (IsIconic(window()) && GetWindowPlacement(window(), &placement)) {
+        RECT& restored = placement.rcNormalPosition;
+        if (restored.right - restored.left == frame.cx &&
+            restored.bottom - restored.top == frame.cy) {
+            return;
+        }
+        restored.right = restored.left + frame.cx;
+        restored.bottom = restored.top + frame.cy;
+        placement.showCmd = SW_SHOWMINNOACTIVE;
+        placement.flags = 0;
+        SetWindowPlacement(window(), &placement);
+        if (resized_) {
+            resized_(); // no WM_SIZE tells it
+        }
+    } else {
+        RECT client{};
+        GetClientRect(window(), &client);
+        if (client.right == client_.cx && client.bottom == client_.cy) {
+            return;
+        }
+        SetWindowPos(window(), nullptr, 0, 0, frame.cx, frame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 // Only the lines that changed are looked at: a tick touches six lines and the

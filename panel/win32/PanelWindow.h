@@ -18,9 +18,11 @@
 #include <array>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace panel {
 
@@ -49,8 +51,11 @@ public:
     PanelWindow& operator=(const PanelWindow&) = delete;
 
     // Null once the window is destroyed.
-    using WindowBase::failure;
     using WindowBase::window;
+    // Told each time the window's size or state changes: fitted anew to what
+    // it shows, minimised, restored.
+    void onResized(std::function<void()> resized) { resized_ = std::move(resized); }
+    using WindowBase::failure;
 
     // For the message loop: what to wait for, and what to call when it has
     // signalled; look() for the first look, readOn() while any returned true
@@ -130,6 +135,7 @@ private:
     int progressDone_ = 0;  // of Presenter::ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
+    std::function<void()> resized_;
 };
 
 } // namespace panel
