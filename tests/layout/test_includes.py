@@ -62,10 +62,13 @@ TOOLKIT_FOLDERS = {"ui/qt", "panel/qt", "tests/ui", "tests/panel", "tests/boxlib
 
 # Each system's folders, and the words a file's name ends with to say that it
 # is that system's (FileWatchLinux.cpp, DynamicLibraryPosix.cpp,
-# TraceFileWindows.cpp). A POSIX header may stand in a Linux file too.
+# TraceFileWindows.cpp, ProgramWindowX11.cpp: the X Window System's client
+# libraries are a system of their own). A POSIX header may stand in a Linux
+# file too.
 SYSTEM_FOLDERS = {"win32": "Windows", "ui/win32": "Windows", "panel/win32": "Windows",
                   "launcher/win32": "Windows", "tests/win32": "Windows", "tests/wine": "Windows"}
-SYSTEM_NAMES = {"Windows": ("Windows",), "Linux": ("Linux",), "Posix": ("Posix", "Linux")}
+SYSTEM_NAMES = {"Windows": ("Windows",), "Linux": ("Linux",), "Posix": ("Posix", "Linux"),
+                "X11": ("X11",)}
 
 WINDOWS_HEADERS = {
     "windows.h", "windowsx.h", "winsock2.h", "ws2tcpip.h", "commctrl.h", "commdlg.h",
@@ -79,7 +82,8 @@ LINUX_HEADERS = {
     "sys/fsuid.h", "sys/mount.h", "sys/vfs.h", "sys/statfs.h", "sys/prctl.h",
     "sys/sysmacros.h", "sys/sendfile.h", "elf.h", "link.h", "mntent.h", "features.h",
 }
-LINUX_PREFIXES = ("linux/", "asm/", "X11/", "xcb/")
+LINUX_PREFIXES = ("linux/", "asm/")
+X11_PREFIXES = ("X11/", "xcb/")
 # The C runtime's <fcntl.h>, <sys/stat.h> and <sys/types.h> are Windows' too,
 # and <signal.h> is standard C: none of them is one system's.
 POSIX_HEADERS = {
@@ -128,7 +132,7 @@ def system_of(relative):
     if folder in SYSTEM_FOLDERS:
         return SYSTEM_FOLDERS[folder]
     stem = pathlib.PurePosixPath(relative).name.split(".")[0]
-    for system in ("Windows", "Linux", "Posix"):
+    for system in SYSTEM_NAMES:
         if stem.endswith(system):
             return system
     return None
@@ -141,6 +145,8 @@ def system_header(name):
         return "Windows"
     if name in LINUX_HEADERS or name.startswith(LINUX_PREFIXES):
         return "Linux"
+    if name.startswith(X11_PREFIXES):
+        return "X11"
     if name in POSIX_ALSO_WINDOWS:
         return None
     if name in POSIX_HEADERS or name.startswith(POSIX_PREFIXES):
@@ -255,6 +261,7 @@ class IncludeRuleTest(unittest.TestCase):
             ("clock/BlinkClockState.cpp", "#include <unistd.h>\n", "a Posix header in a file"),
             ("trace/TraceFilePosix.cpp", "#include <sys/inotify.h>\n",
              "a Linux header in a file"),
+            ("panel/qt/PanelPlacer.cpp", "#include <xcb/xcb.h>\n", "a X11 header in a file"),
             ("panel/Planted.cpp", '#include "blinker/LedBlinker.h"\n',
              "panel/ may not use blinker/"),
             ("panel/Planted.cpp", '#include "clock/KernelTimer.h"\n', "panel/ may not use clock/"),
