@@ -27,10 +27,11 @@ public:
     struct Look {
         Kind kind = Kind::Missing;
         Id id;
-        int error = 0; // for Failed
+        int error = 0;         // for Failed
+        std::int64_t size = 0; // for Regular
     };
 
-    // What is at the path now.
+    // What is at the path now: one question to the system on POSIX.
     static Look lookAt(const std::string& path);
     static bool isFolder(const std::string& path);
     // Absolute, without empty or "." parts; the bytes of every other part are

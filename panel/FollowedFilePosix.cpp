@@ -19,7 +19,7 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     if (!S_ISREG(st.st_mode)) {
         return {S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other, {}, 0};
     }
-    return {Kind::Regular, {st.st_dev, st.st_ino}};
+    return {Kind::Regular, {st.st_dev, st.st_ino}, 0, st.st_size};
 }
 
 bool FollowedFile::isFolder(const std::string& path) {
@@ -69,7 +69,7 @@ FollowedFile::Look FollowedFile::open(const std::string& path) {
     }
     fd_ = fd;
     id_ = {st.st_dev, st.st_ino};
-    return {Kind::Regular, id_};
+    return {Kind::Regular, id_, 0, st.st_size};
 }
 
 void FollowedFile::close() {

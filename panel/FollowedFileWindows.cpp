@@ -32,12 +32,17 @@ FollowedFile::Look lookAtHandle(HANDLE handle) {
     }
     return {FollowedFile::Kind::Regular,
             {information.dwVolumeSerialNumber,
-             (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow}};
+             (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow},
+            0,
+            static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) |
+                                      information.nFileSizeLow)};
 }
 
 } // namespace
 
-// Opened for its attributes only, which a folder allows too.
+// Opened for its attributes only, which a folder allows too. The size is the
+// file's own, as any handle to it tells it at once: a folder's listing would
+// tell of a write through the writer's handle only once it reaches the disk.
 FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     const HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);

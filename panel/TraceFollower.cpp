@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <span>
 #include <utility>
 
@@ -48,6 +49,7 @@ TraceFollower::~TraceFollower() {
 // not (nothing while it does not exist).
 std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
     const FollowedFile::Look onDisk = FollowedFile::lookAt(path_);
+    seen_ = onDisk;
     switch (onDisk.kind) {
     case FollowedFile::Kind::Regular:
         return onDisk.id;
@@ -67,15 +69,26 @@ std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
     return std::nullopt;
 }
 
-// Whatever woke it, the file on disk is compared with the one being read.
 bool TraceFollower::look() {
+    const bool more = lookAtPath();
+    // The watches are set up here: whether they tell of every change is known
+    // once they are.
+    if (polls() != toldPolls_) {
+        toldPolls_ = polls();
+        reader_.onFollowingChanged(isFollowing());
+    }
+    return more;
+}
+
+// Whatever woke it, the file on disk is compared with the one being read.
+bool TraceFollower::lookAtPath() {
     const std::optional<FileId> onDisk = idOnDisk();
     if (isFollowing() && onDisk != fileId_) {
         closeFile(); // removed or replaced: what is there now is another trace
     }
     if (!isFollowing() && (!onDisk || !openFile())) {
         // A folder watched only from now on may have got the file before.
-        return watchNearestFolder() && look();
+        return watchNearestFolder() && lookAtPath();
     }
     size_ = sizeOfFile();
     // Cut, or written again (as cp does): the same file, but another trace.
@@ -95,6 +108,32 @@ bool TraceFollower::wake() {
 
 bool TraceFollower::readOn() {
     return isFollowing() ? readAppended() : look();
+}
+
+bool TraceFollower::lookAgain() {
+    lookedAt_ = std::chrono::steady_clock::now();
+    if (isAsSeen(FollowedFile::lookAt(path_))) {
+        lookEvery_ = std::min(2 * lookEvery_, LookStill);
+        return false;
+    }
+    lookEvery_ = LookSoon;
+    return look();
+}
+
+std::chrono::milliseconds TraceFollower::lookAgainIn() const {
+    const auto left = lookedAt_ + lookEvery_ - std::chrono::steady_clock::now();
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(left),
+                    std::chrono::milliseconds{0});
+}
+
+// The file followed is still at the path, as long as what was read of it; or,
+// while none is followed, the path holds what the last look found there.
+bool TraceFollower::isAsSeen(const FollowedFile::Look& onDisk) const {
+    if (isFollowing()) {
+        return onDisk.kind == FollowedFile::Kind::Regular && onDisk.id == fileId_ &&
+               onDisk.size == offset_;
+    }
+    return onDisk.kind == seen_.kind && onDisk.id == seen_.id && onDisk.error == seen_.error;
 }
 
 // The file's own watch: an append mostly. A file replaced or removed is told
@@ -169,6 +208,7 @@ void TraceFollower::restartFromTheTop() {
 // One slice from where the last read ended, handed on a chunk at a time. True
 // when the end is not reached yet.
 bool TraceFollower::readSlice() {
+    lookedAt_ = std::chrono::steady_clock::now(); // the next look again counts from a read too
     for (std::int64_t sliceRead = 0; sliceRead < SliceBytes;) {
         const std::int64_t got = readChunk();
         if (got <= 0) {

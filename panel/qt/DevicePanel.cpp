@@ -257,16 +257,19 @@ const QString& DevicePanel::togglePeriodText() {
     return periodTexts_.text(shown, [&shown] { return periodText(shown); });
 }
 
-// The path, and why it is not followed or how far it has been read.
+// The path, why it is not followed and whether its changes are polled, or
+// how far it has been read.
 void DevicePanel::showTrace() {
     const TraceFollower& follower = follower_->follower();
-    if (follower.isFollowing()) {
-        trace_->setText(path_);
-    } else if (follower.obstacle() == TraceFollower::Obstacle::None) {
-        trace_->setText(tr("%1 (waiting for the file)").arg(path_));
-    } else {
-        trace_->setText(tr("%1 (%2)").arg(path_, whyNotFollowing()));
+    QString note;
+    if (!follower.isFollowing()) {
+        note = follower.obstacle() == TraceFollower::Obstacle::None ? tr("waiting for the file")
+                                                                    : whyNotFollowing();
     }
+    if (follower.polls()) {
+        note = note.isEmpty() ? tr("changes polled") : tr("%1, changes polled").arg(note);
+    }
+    trace_->setText(note.isEmpty() ? path_ : tr("%1 (%2)").arg(path_, note));
     const bool catchingUp = follower.isCatchingUp();
     if (catchingUp) {
         const auto steps = static_cast<double>(ProgressSteps);

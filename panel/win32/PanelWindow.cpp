@@ -198,6 +198,10 @@ bool PanelWindow::readOn() {
     return keepFailure(&TraceFollower::readOn);
 }
 
+bool PanelWindow::lookAgain() {
+    return keepFailure(&TraceFollower::lookAgain);
+}
+
 bool PanelWindow::keepFailure(bool (TraceFollower::*step)()) {
     if (failure_) {
         return false;
@@ -622,15 +626,17 @@ void PanelWindow::setRow(int row, std::wstring text, RECT& changed) {
     }
 }
 
-// The path, and why it is not followed.
+// The path, why it is not followed and whether its changes are polled.
 std::wstring PanelWindow::traceText() const {
-    if (follower_.isFollowing()) {
-        return path_;
+    std::wstring note;
+    if (!follower_.isFollowing()) {
+        note = follower_.obstacle() == TraceFollower::Obstacle::None ? L"waiting for the file"
+                                                                     : whyNotFollowing();
     }
-    if (follower_.obstacle() == TraceFollower::Obstacle::None) {
-        return path_ + L" (waiting for the file)";
+    if (follower_.polls()) {
+        note += note.empty() ? L"changes polled" : L", changes polled";
     }
-    return path_ + L" (" + whyNotFollowing() + L")";
+    return note.empty() ? path_ : path_ + L" (" + note + L")";
 }
 
 std::wstring PanelWindow::whyNotFollowing() const {

@@ -9,6 +9,8 @@
 #include "panel/qt/PortCard.h"
 #include "panel/qt/QtTraceFollower.h"
 #include "panel/qt/TextReadout.h"
+#include "tests/panel/BindMount.h"
+#include "tests/panel/NoFreeDescriptors.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -216,6 +218,11 @@ protected:
                                               : std::string();
     }
 
+    // Where only looking again finds the changes, the trace is followed all
+    // the same, and its row says so: before the file is made, and once it is
+    // followed. It is written at writtenAt, the panel reading path.
+    void expectFollowedAndSaysItPolls(const QString& writtenAt);
+
     QTemporaryDir dir;
     QString path = dir.filePath("trace.jsonl");
     std::int64_t written = 0;
@@ -229,6 +236,21 @@ const std::vector<DrawnLed> AllDark{{"0.4", Led::Dark}, {"0.5", Led::Dark}, {"0.
 const std::vector<DrawnLed> AllLit{{"0.4", Led::Lit}, {"0.5", Led::Lit}, {"0.6", Led::Lit},
                                    {"0.7", Led::Lit}, {"1.1", Led::Lit}, {"1.3", Led::Lit},
                                    {"6.5", Led::Dark}};
+
+void DevicePanelTest::expectFollowedAndSaysItPolls(const QString& writtenAt) {
+    const QString shownPath = QFileInfo(path).absoluteFilePath();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shown("trace") == shownPath + " (waiting for the file, changes polled)"; },
+        5000))
+        << shown("trace").toStdString();
+    append(startCalls() + tickCalls(-1), writtenAt);
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
+    EXPECT_EQ(shown("trace"), shownPath + " (changes polled)");
+    append(tickCalls(0), writtenAt);
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllDark));
+}
 
 TEST_F(DevicePanelTest, DrawsEachTouchedLineByPortAndBitLitWhileItsDataBitIsSet) {
     struct Stage {
@@ -607,6 +629,36 @@ TEST_F(DevicePanelTest, FollowsATraceInAFolderMovedAwayAndMadeAgain) {
     append(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1));
     waitUntilRead();
     EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
+}
+
+// A FUSE mount written through the folder beneath, as another client of a
+// network file system writes: the file system tells inotify nothing of it.
+TEST_F(DevicePanelTest, FollowsATraceOnAFileSystemThatTellsNothingOfItAndSaysItPolls) {
+    const BindMount mount(QFile::encodeName(dir.path()).toStdString());
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "FUSE cannot be mounted here: " << mount.whyNot();
+    }
+    path = QFile::decodeName(mount.mount().c_str()) + "/trace.jsonl";
+    showPanel();
+    expectFollowedAndSaysItPolls(QFile::decodeName(mount.beneath().c_str()) + "/trace.jsonl");
+    panel.reset(); // before the mount goes
+}
+
+// No inotify instance to be had: the process had no descriptor left as the
+// panel was made, as for a user out of instances.
+TEST_F(DevicePanelTest, FollowsATraceWhereNoWatchCanBeHadAndSaysItPolls) {
+    // Qt's fonts and styles loaded first, which the panel needs descriptors for.
+    makePanel(dir.filePath("another"));
+    panel->grab();
+    panel.reset();
+    {
+        const NoFreeDescriptors none;
+        ASSERT_TRUE(none.lowered());
+        makePanel(path);
+    }
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    expectFollowedAndSaysItPolls(path);
 }
 
 class AppearingFileTest : public DevicePanelTest,

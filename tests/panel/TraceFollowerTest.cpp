@@ -9,21 +9,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #ifdef _WIN32
+#include "panel/WideText.h"
 #include <windows.h>
 #else
+#include "tests/panel/BindMount.h"
+#include "tests/panel/NoFreeDescriptors.h"
 #include <poll.h>
 #endif
 
+using panel::FollowedFile;
 using panel::TraceFollower;
 
 namespace {
@@ -67,10 +74,14 @@ protected:
     void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     void write(const std::string& text, std::ios::openmode mode = std::ios::app) {
+        writeTo(path, text, mode);
+    }
+    static void writeTo(const std::string& file, const std::string& text,
+                        std::ios::openmode mode = std::ios::app) {
         // Binary: the bytes as the simulator writes them, on Windows too.
-        std::ofstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                           mode | std::ios::binary);
-        ASSERT_TRUE(file << text << std::flush);
+        std::ofstream out(std::filesystem::path(std::u8string(file.begin(), file.end())),
+                          mode | std::ios::binary);
+        ASSERT_TRUE(out << text << std::flush);
     }
     // The event loop's part: until the file system's word is taken and read.
     void waitAndRead(TraceFollower& follower) {
@@ -87,6 +98,21 @@ protected:
     std::vector<std::string> takeTold() {
         return std::exchange(reader.told, {});
     }
+    // The event loop's part where only looking again finds a change: looks
+    // again each time that is due, until something is told.
+    std::vector<std::string> lookAgainUntilTold(TraceFollower& follower) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reader.told.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(follower.lookAgainIn());
+            for (bool more = follower.lookAgain(); more; more = follower.readOn()) {
+            }
+        }
+        return takeTold();
+    }
+    // What the follower is told of a trace made, appended to and replaced
+    // where it is written at (through another path to the same folder, or its
+    // own), when nothing but looking again finds the changes.
+    void expectFollowedByLookingAgain(TraceFollower& follower, const std::string& writtenAt);
     // Reads on from the loop, as the event loop does, until the end: how many
     // slices that took.
     static int readToTheEnd(TraceFollower& follower) {
@@ -124,28 +150,122 @@ TEST_F(TraceFollowerTest, TellsEachLineOnceAndStartsAgainForATraceWrittenOver) {
     EXPECT_EQ(follower.offset(), 18);
 }
 
-// What a loop does that sees the size change before the watch tells (Windows
-// tells of a write through the writer's open handle late): it reads on, and a
-// trace written over is still told as a new one.
-TEST_F(TraceFollowerTest, ReadsOnWithNoWordFromTheWatchAndStartsAgainForATraceWrittenOver) {
+// What a loop does when the file is due to be looked at again, whatever the
+// watch said (Windows tells of a write through the writer's open handle late):
+// it reads on only once the size at the path is not what was read, and a trace
+// written over is still told as a new one.
+TEST_F(TraceFollowerTest, LooksAgainWithNoWordFromTheWatchAndStartsAgainForATraceWrittenOver) {
     path = dir + "/trace.jsonl";
     write("first\n");
     TraceFollower follower(path, reader);
     EXPECT_FALSE(follower.look());
     EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "following", "first"}));
+    EXPECT_FALSE(follower.polls());
 
     write("second\nthi");
-    EXPECT_TRUE(follower.hasChangedSize());
-    EXPECT_FALSE(follower.readOn());
+    EXPECT_FALSE(follower.lookAgain());
     EXPECT_EQ(takeTold(), std::vector<std::string>{"second"});
-    EXPECT_FALSE(follower.hasChangedSize());
-    EXPECT_FALSE(follower.readOn());
+    EXPECT_FALSE(follower.lookAgain());
     EXPECT_EQ(takeTold(), std::vector<std::string>{});
+    EXPECT_EQ(follower.bytesRead(), 16) << "a still file read again";
 
     write("first\nother\nthird\n", std::ios::in | std::ios::out);
-    EXPECT_FALSE(follower.readOn());
+    EXPECT_FALSE(follower.lookAgain());
     EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "first", "other", "third"}));
 }
+
+// Soon after a look that found a change, twice as late after each that found
+// none, up to LookStill; a read counts as a look. Each bound is taken from the
+// clock read before and after.
+TEST_F(TraceFollowerTest, LooksAgainSoonAfterAChangeAndLessOftenWhileTheFileIsStill) {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    path = dir + "/trace.jsonl";
+    write("first\n");
+    TraceFollower follower(path, reader);
+    const auto expectDueIn = [&follower](milliseconds every, auto step) {
+        const auto before = steady_clock::now();
+        step();
+        const milliseconds in = follower.lookAgainIn();
+        const auto taken = steady_clock::now() - before;
+        EXPECT_LE(in, every);
+        EXPECT_GE(in + taken + milliseconds(1), every);
+    };
+    expectDueIn(TraceFollower::LookSoon, [&] { follower.look(); });
+    expectDueIn(2 * TraceFollower::LookSoon, [&] { follower.lookAgain(); });
+    expectDueIn(TraceFollower::LookStill, [&] { follower.lookAgain(); });
+    expectDueIn(TraceFollower::LookStill, [&] { follower.lookAgain(); });
+    write("second\n");
+    expectDueIn(TraceFollower::LookSoon, [&] { follower.lookAgain(); });
+    EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "following", "first", "second"}));
+}
+
+void TraceFollowerTest::expectFollowedByLookingAgain(TraceFollower& follower,
+                                                     const std::string& writtenAt) {
+    EXPECT_FALSE(follower.look());
+    EXPECT_TRUE(follower.polls());
+    takeTold();
+    writeTo(writtenAt, "first\n");
+    EXPECT_EQ(lookAgainUntilTold(follower),
+              (std::vector<std::string>{"restart", "following", "first"}));
+    EXPECT_TRUE(follower.polls());
+    writeTo(writtenAt, "second\n");
+    EXPECT_EQ(lookAgainUntilTold(follower), std::vector<std::string>{"second"});
+#ifndef _WIN32
+    // (Windows lets no program put a file in the place of one that is open.)
+    const std::string other = FollowedFile::parentOf(writtenAt) + "/other.jsonl";
+    writeTo(other, "new trace\n");
+    std::filesystem::rename(other, writtenAt);
+    EXPECT_EQ(lookAgainUntilTold(follower),
+              (std::vector<std::string>{"not following", "restart", "following", "new trace"}));
+#endif
+    // Still: looked at, and nothing read.
+    const std::int64_t read = follower.bytesRead();
+    EXPECT_FALSE(follower.lookAgain());
+    EXPECT_EQ(takeTold(), std::vector<std::string>{});
+    EXPECT_EQ(follower.bytesRead(), read);
+}
+
+#ifdef _WIN32
+// The folder open elsewhere with no sharing: its change notification cannot
+// be had, as on a network share that gives none, while its files can be
+// written and read.
+TEST_F(TraceFollowerTest, FollowsByLookingAgainWhereTheFoldersChangesCannotBeHad) {
+    const HANDLE held = CreateFileW(panel::widen(dir).c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
+    path = dir + "\\trace.jsonl";
+    TraceFollower follower(path, reader);
+    expectFollowedByLookingAgain(follower, path);
+    CloseHandle(held);
+}
+#else
+// No inotify instance to be had (the process has no descriptor left as it is
+// made, as for a user out of instances).
+TEST_F(TraceFollowerTest, FollowsByLookingAgainWhereNoWatchCanBeHad) {
+    path = dir + "/trace.jsonl";
+    std::unique_ptr<TraceFollower> follower;
+    {
+        const NoFreeDescriptors none;
+        ASSERT_TRUE(none.lowered());
+        follower = std::make_unique<TraceFollower>(path, reader);
+    }
+    EXPECT_EQ(follower->watchFd(), panel::NoWatch);
+    expectFollowedByLookingAgain(*follower, path);
+}
+
+// A FUSE mount written through the folder beneath: the watches are set up,
+// and tell nothing of it.
+TEST_F(TraceFollowerTest, FollowsByLookingAgainOnAFileSystemThatTellsNothingOfOthersChanges) {
+    const BindMount mount(dir);
+    if (!mount.mounted()) {
+        GTEST_SKIP() << "FUSE cannot be mounted here: " << mount.whyNot();
+    }
+    path = mount.mount() + "/trace.jsonl";
+    TraceFollower follower(path, reader);
+    expectFollowedByLookingAgain(follower, mount.beneath() + "/trace.jsonl");
+}
+#endif
 
 TEST_F(TraceFollowerTest, SaysWhyAPathCannotBeFollowed) {
     path = dir;
