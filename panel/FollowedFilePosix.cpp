@@ -22,6 +22,10 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     return {Kind::Regular, {st.st_dev, st.st_ino}, 0, st.st_size};
 }
 
+FollowedFile::Look FollowedFile::glanceAt(const std::string& path) {
+    return lookAt(path);
+}
+
 bool FollowedFile::isFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -86,6 +90,11 @@ bool FollowedFile::isOpen() const {
 std::int64_t FollowedFile::size() const {
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+}
+
+bool FollowedFile::isAt(const std::string& path, std::int64_t size) const {
+    const Look there = lookAt(path);
+    return there.kind == Kind::Regular && there.id == id_ && there.size == size;
 }
 
 std::int64_t FollowedFile::readAt(char* into, std::size_t size, std::int64_t at) const {

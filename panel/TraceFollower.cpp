@@ -49,7 +49,6 @@ TraceFollower::~TraceFollower() {
 // not (nothing while it does not exist).
 std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
     const FollowedFile::Look onDisk = FollowedFile::lookAt(path_);
-    seen_ = onDisk;
     switch (onDisk.kind) {
     case FollowedFile::Kind::Regular:
         return onDisk.id;
@@ -112,7 +111,7 @@ bool TraceFollower::readOn() {
 
 bool TraceFollower::lookAgain() {
     lookedAt_ = std::chrono::steady_clock::now();
-    if (isAsSeen(FollowedFile::lookAt(path_))) {
+    if (isAsGlanced()) {
         lookEvery_ = std::min(2 * lookEvery_, LookStill);
         return false;
     }
@@ -127,13 +126,17 @@ std::chrono::milliseconds TraceFollower::lookAgainIn() const {
 }
 
 // The file followed is still at the path, as long as what was read of it; or,
-// while none is followed, the path holds what the last look found there.
-bool TraceFollower::isAsSeen(const FollowedFile::Look& onDisk) const {
+// while none is followed, the path holds what the last glance found there,
+// and that is no file: one that could not be opened is tried again.
+bool TraceFollower::isAsGlanced() {
     if (isFollowing()) {
-        return onDisk.kind == FollowedFile::Kind::Regular && onDisk.id == fileId_ &&
-               onDisk.size == offset_;
+        return file_.isAt(path_, offset_);
     }
-    return onDisk.kind == seen_.kind && onDisk.id == seen_.id && onDisk.error == seen_.error;
+    const FollowedFile::Look onDisk = FollowedFile::glanceAt(path_);
+    const bool same = onDisk.kind != FollowedFile::Kind::Regular && onDisk.kind == glanced_.kind &&
+                      onDisk.error == glanced_.error;
+    glanced_ = onDisk;
+    return same;
 }
 
 // The file's own watch: an append mostly. A file replaced or removed is told

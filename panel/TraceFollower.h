@@ -20,12 +20,12 @@ namespace panel {
 // complete line once. It is woken by the file system (inotify; on Windows its
 // change notification), and reads only what was appended since its last read.
 // Whatever the watch says, the file is also looked at again a few times a
-// second (lookAgain()): one question to the system for its size and identity,
-// and nothing more while they stay as they were. That finds what the watch
-// cannot tell: where no watch could be had, on a file system that tells
-// nothing of what others change (FUSE, network file systems), and on Windows
-// a write through the writer's open handle, told only once it reaches the
-// disk.
+// second (lookAgain()): the cheapest question to the system for its size and
+// which file it is (one stat on POSIX), and nothing more while they stay as
+// they were. That finds what the watch cannot tell: where no watch could be
+// had, on a file system that tells nothing of what others change (FUSE,
+// network file systems), and on Windows a write through the writer's open
+// handle, told only once it reaches the disk.
 // A torn last line is held until its newline arrives. A file that is
 // replaced, removed or truncated, or that no longer holds what was read from
 // it (its first line, the last bytes read), restarts the trace: onRestart(),
@@ -96,9 +96,9 @@ public:
     // looking again only at what was read from it, not at its path, whose
     // changes the watch tells. True while more is left.
     bool readOn();
-    // Asks the system for the file's size and identity at the path; if either
-    // is not what was read, looks at the file as look() does. True while more
-    // is left.
+    // Asks the system for the size of the file at the path and which file it
+    // is (FollowedFile::isAt()); if either is not what was read, looks at the
+    // file as look() does. True while more is left.
     bool lookAgain();
     // How long from now until lookAgain() is due; zero once it is.
     std::chrono::milliseconds lookAgainIn() const;
@@ -139,7 +139,7 @@ private:
 
     std::optional<FileId> idOnDisk();
     bool lookAtPath();
-    bool isAsSeen(const FollowedFile::Look& onDisk) const;
+    bool isAsGlanced();
 
     bool readAppended();
     bool openFile();
@@ -165,7 +165,7 @@ private:
     FileId fileId_;
     Obstacle obstacle_ = Obstacle::None;
     int error_ = 0;
-    FollowedFile::Look seen_; // at the path, by the last look
+    FollowedFile::Look glanced_; // at the path, while none is followed
     bool toldPolls_ = polls();
     std::chrono::milliseconds lookEvery_ = LookSoon;
     std::chrono::steady_clock::time_point lookedAt_ = std::chrono::steady_clock::now();
