@@ -99,6 +99,9 @@ bool TraceFollower::lookAtPath() {
 
 bool TraceFollower::wake() {
     const FileWatch::Changes changes = watch_.take();
+    if (changes.file || changes.folder) {
+        lookEvery_ = std::min(2 * lookEvery_, LookStill); // the watch tells: the looks may wait
+    }
     if (changes.folder || (changes.file && !isFollowing())) {
         return look();
     }

@@ -70,12 +70,13 @@ public:
     enum class Obstacle { None, IsADirectory, NotARegularFile, Error };
 
     // How soon the file is looked at again: soon after a look that found a
-    // change, then twice as late after each that found none, up to a few
-    // times a second. A look finds every tick of the LED program (200 ms
-    // apart) while it blinks, and a still trace costs one question to the
-    // system each LookStill. The time counts from the last read too, so that
-    // where the watch tells of every write the looks never come while the
-    // trace is written.
+    // change, then twice as late after each that found none and each word
+    // from the watch, up to a few times a second. Where only the looks find
+    // the changes, they find every tick of the LED program (200 ms apart)
+    // while it blinks, and a still trace costs one question to the system
+    // each LookStill. The time counts from the last read too, so that where
+    // the watch tells of every write the looks never come while the trace is
+    // written.
     static constexpr std::chrono::milliseconds LookSoon{100};
     static constexpr std::chrono::milliseconds LookStill{250};
 

@@ -175,8 +175,8 @@ TEST_F(TraceFollowerTest, LooksAgainWithNoWordFromTheWatchAndStartsAgainForATrac
 }
 
 // Soon after a look that found a change, twice as late after each that found
-// none, up to LookStill; a read counts as a look. Each bound is taken from the
-// clock read before and after.
+// none and each word from the watch, up to LookStill; a read counts as a look.
+// Each bound is taken from the clock read before and after.
 TEST_F(TraceFollowerTest, LooksAgainSoonAfterAChangeAndLessOftenWhileTheFileIsStill) {
     using std::chrono::milliseconds;
     using std::chrono::steady_clock;
@@ -197,7 +197,10 @@ TEST_F(TraceFollowerTest, LooksAgainSoonAfterAChangeAndLessOftenWhileTheFileIsSt
     expectDueIn(TraceFollower::LookStill, [&] { follower.lookAgain(); });
     write("second\n");
     expectDueIn(TraceFollower::LookSoon, [&] { follower.lookAgain(); });
-    EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "following", "first", "second"}));
+    write("third\n");
+    expectDueIn(2 * TraceFollower::LookSoon, [&] { waitAndRead(follower); });
+    EXPECT_EQ(takeTold(),
+              (std::vector<std::string>{"restart", "following", "first", "second", "third"}));
 }
 
 void TraceFollowerTest::expectFollowedByLookingAgain(TraceFollower& follower,
