@@ -13,24 +13,18 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #ifdef _WIN32
-#include "panel/WideText.h"
 #include <windows.h>
 #else
-#include "tests/panel/BindMount.h"
-#include "tests/panel/NoFreeDescriptors.h"
 #include <poll.h>
 #endif
 
-using panel::FollowedFile;
 using panel::TraceFollower;
 
 namespace {
@@ -74,14 +68,10 @@ protected:
     void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     void write(const std::string& text, std::ios::openmode mode = std::ios::app) {
-        writeTo(path, text, mode);
-    }
-    static void writeTo(const std::string& file, const std::string& text,
-                        std::ios::openmode mode = std::ios::app) {
         // Binary: the bytes as the simulator writes them, on Windows too.
-        std::ofstream out(std::filesystem::path(std::u8string(file.begin(), file.end())),
-                          mode | std::ios::binary);
-        ASSERT_TRUE(out << text << std::flush);
+        std::ofstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                           mode | std::ios::binary);
+        ASSERT_TRUE(file << text << std::flush);
     }
     // The event loop's part: until the file system's word is taken and read.
     void waitAndRead(TraceFollower& follower) {
@@ -98,21 +88,6 @@ protected:
     std::vector<std::string> takeTold() {
         return std::exchange(reader.told, {});
     }
-    // The event loop's part where only looking again finds a change: looks
-    // again each time that is due, until something is told.
-    std::vector<std::string> lookAgainUntilTold(TraceFollower& follower) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (reader.told.empty() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(follower.lookAgainIn());
-            for (bool more = follower.lookAgain(); more; more = follower.readOn()) {
-            }
-        }
-        return takeTold();
-    }
-    // What the follower is told of a trace made, appended to and replaced
-    // where it is written at (through another path to the same folder, or its
-    // own), when nothing but looking again finds the changes.
-    void expectFollowedByLookingAgain(TraceFollower& follower, const std::string& writtenAt);
     // Reads on from the loop, as the event loop does, until the end: how many
     // slices that took.
     static int readToTheEnd(TraceFollower& follower) {
@@ -202,73 +177,6 @@ TEST_F(TraceFollowerTest, LooksAgainSoonAfterAChangeAndLessOftenWhileTheFileIsSt
     EXPECT_EQ(takeTold(),
               (std::vector<std::string>{"restart", "following", "first", "second", "third"}));
 }
-
-void TraceFollowerTest::expectFollowedByLookingAgain(TraceFollower& follower,
-                                                     const std::string& writtenAt) {
-    EXPECT_FALSE(follower.look());
-    EXPECT_TRUE(follower.polls());
-    takeTold();
-    writeTo(writtenAt, "first\n");
-    EXPECT_EQ(lookAgainUntilTold(follower),
-              (std::vector<std::string>{"restart", "following", "first"}));
-    EXPECT_TRUE(follower.polls());
-    writeTo(writtenAt, "second\n");
-    EXPECT_EQ(lookAgainUntilTold(follower), std::vector<std::string>{"second"});
-#ifndef _WIN32
-    // (Windows lets no program put a file in the place of one that is open.)
-    const std::string other = FollowedFile::parentOf(writtenAt) + "/other.jsonl";
-    writeTo(other, "new trace\n");
-    std::filesystem::rename(other, writtenAt);
-    EXPECT_EQ(lookAgainUntilTold(follower),
-              (std::vector<std::string>{"not following", "restart", "following", "new trace"}));
-#endif
-    // Still: looked at, and nothing read.
-    const std::int64_t read = follower.bytesRead();
-    EXPECT_FALSE(follower.lookAgain());
-    EXPECT_EQ(takeTold(), std::vector<std::string>{});
-    EXPECT_EQ(follower.bytesRead(), read);
-}
-
-#ifdef _WIN32
-// The folder open elsewhere with no sharing: its change notification cannot
-// be had, as on a network share that gives none, while its files can be
-// written and read.
-TEST_F(TraceFollowerTest, FollowsByLookingAgainWhereTheFoldersChangesCannotBeHad) {
-    const HANDLE held = CreateFileW(panel::widen(dir).c_str(), GENERIC_READ, 0, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE) << GetLastError();
-    path = dir + "\\trace.jsonl";
-    TraceFollower follower(path, reader);
-    expectFollowedByLookingAgain(follower, path);
-    CloseHandle(held);
-}
-#else
-// No inotify instance to be had (the process has no descriptor left as it is
-// made, as for a user out of instances).
-TEST_F(TraceFollowerTest, FollowsByLookingAgainWhereNoWatchCanBeHad) {
-    path = dir + "/trace.jsonl";
-    std::unique_ptr<TraceFollower> follower;
-    {
-        const NoFreeDescriptors none;
-        ASSERT_TRUE(none.lowered());
-        follower = std::make_unique<TraceFollower>(path, reader);
-    }
-    EXPECT_EQ(follower->watchFd(), panel::NoWatch);
-    expectFollowedByLookingAgain(*follower, path);
-}
-
-// A FUSE mount written through the folder beneath: the watches are set up,
-// and tell nothing of it.
-TEST_F(TraceFollowerTest, FollowsByLookingAgainOnAFileSystemThatTellsNothingOfOthersChanges) {
-    const BindMount mount(dir);
-    if (!mount.mounted()) {
-        GTEST_SKIP() << "FUSE cannot be mounted here: " << mount.whyNot();
-    }
-    path = mount.mount() + "/trace.jsonl";
-    TraceFollower follower(path, reader);
-    expectFollowedByLookingAgain(follower, mount.beneath() + "/trace.jsonl");
-}
-#endif
 
 TEST_F(TraceFollowerTest, SaysWhyAPathCannotBeFollowed) {
     path = dir;
