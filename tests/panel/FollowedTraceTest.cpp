@@ -412,8 +412,8 @@ TEST_F(FollowedTraceTest, FollowsATraceInAFolderMovedAwayAndMadeAgain) {
 enum class Untold {
     // No watch to be had: on Linux no inotify instance (the process had no
     // descriptor left as the core was made, as for a user out of instances);
-    // on Windows the folder's change notification (another program holds the
-    // folder with no sharing, as on a network share that gives none).
+    // on Windows the folder's change notification (the folder held open
+    // elsewhere with no sharing, as on a network share that gives none).
     NoWatch,
     // A FUSE mount written through the folder beneath it, as another client
     // of a network file system writes: the watches are set, and told nothing.
