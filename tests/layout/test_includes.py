@@ -45,7 +45,7 @@ TESTS = {
     "tests/clock": {"clock"},
     "tests/device": {"device", "blinker", "tests/support"},
     "tests/fuzz": {"device", "trace", "tests/support"},
-    "tests/panel": {"panel", "panel/qt", "panel/win32", "trace", "blinker", "device",
+    "tests/panel": {"panel", "panel/qt", "panel/win32", "win32", "trace", "blinker", "device",
                     "tests/support"},
     "tests/sim": {"device", "tests/support"},
     "tests/trace": {"trace"},
