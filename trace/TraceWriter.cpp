@@ -102,6 +102,7 @@ void TraceWriter::record(Line& line, Result result) {
         return;
     }
     line.finish(result);
+    const std::lock_guard lock(mutex_);
     if (!open()) {
         ++lost_;
         return;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ namespace trace {
 // are counted; when writing works again the trace first gets
 // {"t_ns":<ns>,"lost_lines":<N>}, with the time of the call that follows.
 // Writers in other programs may share the file: each line goes out whole
-// between theirs, and each counts its own lost lines.
+// between theirs, and each counts its own lost lines. Any thread may record:
+// one at a time, under the writer's own lock, since the file's lock is held
+// by the process and not by the thread.
 class TraceWriter {
 public:
     // One call's line, begun at the call's entry so that its time and the
@@ -59,8 +62,9 @@ private:
     bool open();
     void reportOnce(const std::string& what);
 
-    TraceFile file_;
     std::string path_;
+    std::mutex mutex_; // over the file and what is known of it
+    TraceFile file_;
     bool reported_ = false;
     unsigned long long lost_ = 0;
 };

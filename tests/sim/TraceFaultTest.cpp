@@ -58,6 +58,9 @@ enum ChildFault : int {
     NoSmallDisk = 16,
 };
 
+// The simulator's answer to a reference not open, as the README gives it.
+constexpr std::int32_t NotOpen = 3;
+
 void require(bool ok, ChildFault fault) {
     if (!ok) {
         _exit(fault);
@@ -78,8 +81,9 @@ std::string describe(int status) {
 }
 
 // Init, open, data calls, and the close: calls in all. What the trace took is
-// collected before the close and after it.
-void blinkMany(int calls, const std::function<void()>& collect) {
+// collected before the close and after it. On a device shared with another
+// thread, the close may find it closed already.
+void blinkMany(int calls, const std::function<void()>& collect, bool shared = false) {
     require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
     DeviceRef ref;
     require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
@@ -87,7 +91,8 @@ void blinkMany(int calls, const std::function<void()>& collect) {
         require(DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0) == 0, CallFailed);
     }
     collect();
-    require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+    const std::int32_t closed = DeviceLibrary::CloseJovDevice(ref);
+    require(closed == 0 || (shared && closed == NotOpen), CallFailed);
     collect();
 }
 
@@ -494,12 +499,39 @@ void fill(int file) {
     }
 }
 
-// Two programs on one trace, on a full disk: a small file system that a filler
+// Two writers on one trace, on a full disk: a small file system that a filler
 // file fills again and again, each time leaving a little room that the two
 // writers race for. Neither tears the other's line nor takes back more than its
 // own part, every call is in the trace or in a count, and a count comes with
-// the call that ends its gap: never two counts in a row.
-TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
+// the call that ends its gap: never two counts in a row. The writers are two
+// programs, or two threads of one, which share its file lock.
+enum class Writers { Processes, Threads };
+
+struct WritersCase {
+    const char* name;
+    Writers writers;
+};
+
+void PrintTo(const WritersCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TwoWritersTest : public TraceFaultTest, public testing::WithParamInterface<WritersCase> {};
+
+// Each entry point called once, so that threads that call it next find it
+// bound: the binding is for one thread.
+constexpr int BindingCalls = 5;
+void bindEveryEntry() {
+    DeviceRef ref;
+    require(DeviceLibrary::InitJovLibraries() == 0 && DeviceLibrary::OpenFirstJovDevice(ref) == 0 &&
+                DeviceLibrary::SetISink(ref, 0, 5, 15) == 0 &&
+                DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0 &&
+                DeviceLibrary::CloseJovDevice(ref) == 0,
+            CallFailed);
+}
+
+TEST_P(TwoWritersTest, OnAFullDiskTheyLoseNoCallUncountedAndTearNoLine) {
+    const Writers writers = GetParam().writers;
     constexpr int Calls = 5000; // each
     constexpr std::size_t Room = 8192;
     const fs::path disk = at("disk");
@@ -510,23 +542,39 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
         int done[2];
         int go[2];
         require(pipe(done) == 0 && pipe(go) == 0, SetupFailed);
-        pid_t writers[2];
-        for (pid_t& writer : writers) {
-            writer = fork();
-            if (writer == 0) {
-                close(done[0]);
-                close(go[1]);
-                // The last call waits for room, so that it carries the count.
-                blinkMany(Calls, [&, last = false]() mutable {
+        // The last call waits for room, so that it carries the count. Of two
+        // threads on the one device, the close that comes second finds it
+        // closed.
+        const auto write = [&] {
+            blinkMany(
+                Calls,
+                [&, last = false]() mutable {
                     char byte = 0;
-                    if (!last && (write(done[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)) {
+                    if (!last && (::write(done[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)) {
                         _exit(SetupFailed);
                     }
                     last = true;
-                });
-                _exit(0);
+                },
+                writers == Writers::Threads);
+        };
+        std::vector<pid_t> programs;
+        std::vector<std::thread> threads;
+        if (writers == Writers::Threads) {
+            bindEveryEntry();
+            threads.emplace_back(write);
+            threads.emplace_back(write);
+        } else {
+            for (int k = 0; k < 2; ++k) {
+                const pid_t writer = fork();
+                if (writer == 0) {
+                    close(done[0]);
+                    close(go[1]);
+                    write();
+                    _exit(0);
+                }
+                require(writer > 0, SetupFailed);
+                programs.push_back(writer);
             }
-            require(writer > 0, SetupFailed);
         }
         const int filler = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         require(filler >= 0 && fcntl(done[0], F_SETFL, O_NONBLOCK) == 0, SetupFailed);
@@ -538,8 +586,11 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
             char byte = 0;
             finished += read(done[0], &byte, 1) == 1 ? 1 : 0;
         }
-        require(ftruncate(filler, 0) == 0 && write(go[1], "gg", 2) == 2, SetupFailed);
-        for (pid_t writer : writers) {
+        require(ftruncate(filler, 0) == 0 && ::write(go[1], "gg", 2) == 2, SetupFailed);
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (pid_t writer : programs) {
             int writerStatus = 0;
             require(waitpid(writer, &writerStatus, 0) == writer && WIFEXITED(writerStatus) &&
                         WEXITSTATUS(writerStatus) == 0,
@@ -572,10 +623,15 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
     ASSERT_GE(got.size(), 2U);
     const Tally t = tally(got);
     EXPECT_GT(t.lost, 0) << "the disk was never full";
-    EXPECT_EQ(t.calls + t.lost, 2 * Calls)
+    EXPECT_EQ(t.calls + t.lost, 2 * Calls + (writers == Writers::Threads ? BindingCalls : 0))
         << "every call is either in the trace or counted as lost";
     EXPECT_EQ(got[got.size() - 1].call, "CloseJovDevice");
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, TwoWritersTest,
+                         testing::Values(WritersCase{"TwoPrograms", Writers::Processes},
+                                         WritersCase{"TwoThreadsOfOne", Writers::Threads}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A full device: every write fails; reported once, and the calls go on.
 TEST_F(TraceFaultTest, AFullDeviceIsReportedOnceAndTheCallsGoOn) {
