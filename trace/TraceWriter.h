@@ -6,6 +6,7 @@
 #include "trace/TraceFormat.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -20,6 +21,9 @@ namespace trace {
 // calls go on: it is opened again at the next call, and the lines it missed
 // are counted; when writing works again the trace first gets
 // {"t_ns":<ns>,"lost_lines":<N>}, with the time of the call that follows.
+// Lines lost at the end are counted once more as the writer goes, when the
+// library is unloaded or the process ends; a count that cannot be written
+// then is said on standard error.
 // Writers in other programs may share the file: each line goes out whole
 // between theirs, and each counts its own lost lines. Any thread may record:
 // one at a time, under the writer's own lock, since the file's lock is held
@@ -54,19 +58,23 @@ public:
 
     // Writes to the file at path; to none when path is empty.
     explicit TraceWriter(std::string path);
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
 
     void record(Line& line, Result result);
 
 private:
-    // Whether the file is open, opening it if need be.
-    bool open();
+    // Null once the file is open, opening it if need be; else what failed.
+    const char* open();
     void reportOnce(const std::string& what);
 
     std::string path_;
     std::mutex mutex_; // over the file and what is known of it
     TraceFile file_;
     bool reported_ = false;
-    unsigned long long lost_ = 0;
+    // Also read without the lock as the writer goes.
+    std::atomic<unsigned long long> lost_ = 0;
 };
 
 } // namespace trace

@@ -185,6 +185,7 @@ protected:
 
     // How the child ended, and what it said.
     std::string ended(int status) const { return describe(status) + "\n" + errors_; }
+    const std::string& errors() const { return errors_; }
 
     // The child's standard error, which must report the trace's fault once.
     void expectReportedOnce(const std::string& what) const {
@@ -492,6 +493,17 @@ bool mountSmallDisk(const fs::path& path, std::size_t bytes) {
            mount("ledblinker-test", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
 }
 
+// Waits for the programs: whether each ended with exit status 0.
+bool allEndedWell(const std::vector<pid_t>& programs) {
+    bool well = true;
+    for (pid_t program : programs) {
+        int status = 0;
+        well = waitpid(program, &status, 0) == program && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0 && well;
+    }
+    return well;
+}
+
 // Fills the disk that file lies on: appends until nothing more goes.
 void fill(int file) {
     static const std::string block(4096, 'x');
@@ -590,12 +602,7 @@ TEST_P(TwoWritersTest, OnAFullDiskTheyLoseNoCallUncountedAndTearNoLine) {
         for (std::thread& thread : threads) {
             thread.join();
         }
-        for (pid_t writer : programs) {
-            int writerStatus = 0;
-            require(waitpid(writer, &writerStatus, 0) == writer && WIFEXITED(writerStatus) &&
-                        WEXITSTATUS(writerStatus) == 0,
-                    CallFailed);
-        }
+        require(allEndedWell(programs), CallFailed);
         fs::copy_file(trace, at("got"));
     });
     if (WIFEXITED(status) && WEXITSTATUS(status) == NoSmallDisk) {
@@ -631,6 +638,90 @@ TEST_P(TwoWritersTest, OnAFullDiskTheyLoseNoCallUncountedAndTearNoLine) {
 INSTANTIATE_TEST_SUITE_P(Writers, TwoWritersTest,
                          testing::Values(WritersCase{"TwoPrograms", Writers::Processes},
                                          WritersCase{"TwoThreadsOfOne", Writers::Threads}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Short-lived programs on a full disk, which each end while their last calls
+// are lost: each counts them as it ends, once the disk has room again, or
+// says on standard error that they are missing, uncounted, while it has none.
+struct ShortLivedCase {
+    const char* name;
+    bool roomAtTheEnd;
+};
+
+void PrintTo(const ShortLivedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShortLivedWritersTest : public TraceFaultTest,
+                              public testing::WithParamInterface<ShortLivedCase> {};
+
+TEST_P(ShortLivedWritersTest, EachCountsTheCallsItLostAsItEnds) {
+    const bool roomAtTheEnd = GetParam().roomAtTheEnd;
+    constexpr int Writers = 20;
+    constexpr int Calls = 50; // each
+    const fs::path disk = at("disk");
+    fs::create_directories(disk);
+    const fs::path trace = disk / "trace";
+    const int status = inChild(trace, [&] {
+        require(mountSmallDisk(disk, std::size_t{1} << 20), NoSmallDisk);
+        const int filler = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        require(filler >= 0, SetupFailed);
+        fill(filler);
+        int done[2];
+        int go[2];
+        require(pipe(done) == 0 && pipe(go) == 0, SetupFailed);
+        std::vector<pid_t> writers;
+        for (int k = 0; k < Writers; ++k) {
+            const pid_t writer = fork();
+            if (writer == 0) {
+                blinkMany(Calls, [] {});
+                char byte = 0;
+                require(::write(done[1], &byte, 1) == 1 && read(go[0], &byte, 1) == 1, SetupFailed);
+                // As a program ends, with what the library leaves for it.
+                std::exit(0);
+            }
+            require(writer > 0, SetupFailed);
+            writers.push_back(writer);
+        }
+        for (int k = 0; k < Writers; ++k) {
+            char byte = 0;
+            require(read(done[0], &byte, 1) == 1, SetupFailed);
+        }
+        require(!roomAtTheEnd || ftruncate(filler, 0) == 0, SetupFailed);
+        const std::string goes(Writers, 'g');
+        require(::write(go[1], goes.data(), goes.size()) == Writers, SetupFailed);
+        require(allEndedWell(writers), CallFailed);
+        fs::copy_file(trace, at("got"));
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoSmallDisk) {
+        GTEST_SKIP() << "no mount namespace for a small file system of the test's own";
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
+
+    const std::vector<TraceCall> got = readTrace(at("got"));
+    const Tally t = tally(got);
+    int said = 0;
+    for (std::size_t at = 0;
+         (at = errors().find("calls are missing from trace file " + trace.string() +
+                                 ", and so is their count: No space left on device",
+                             at)) != std::string::npos;
+         ++at) {
+        ++said;
+    }
+    EXPECT_EQ(t.calls, 0) << "the disk had room during the calls";
+    if (roomAtTheEnd) {
+        EXPECT_EQ(got.size(), std::size_t{Writers}) << "one count for each writer";
+        EXPECT_EQ(t.lost, Writers * Calls) << "every call is counted as lost";
+        EXPECT_EQ(said, 0) << errors();
+    } else {
+        EXPECT_THAT(got, testing::IsEmpty());
+        EXPECT_EQ(said, Writers) << errors();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ShortLivedWritersTest,
+                         testing::Values(ShortLivedCase{"RoomAtTheEnd", true},
+                                         ShortLivedCase{"NoRoomAtTheEnd", false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A full device: every write fails; reported once, and the calls go on.
