@@ -6,6 +6,7 @@
 #include "device/LoaderSearch.h"
 #endif
 
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -41,13 +42,19 @@ std::string severalSettings(const std::vector<std::string_view>& settings) {
            " times (" + joined(settings, ", ", "\"") +
            "), every one checked: getenv reads the first, the loader the last; set it once";
 }
+
+// "the entry "a"", "the entries "a", "b"".
+std::string theEntries(const std::vector<std::string>& entries) {
+    return (entries.size() == 1 ? "the entry " : "the entries ") + joined(entries, ", ", "\"");
+}
 #endif
 
 } // namespace
 
 // A bare file name makes dlopen search LD_LIBRARY_PATH, the loader cache and
 // the system folders. The loader takes an empty or relative entry of
-// LD_LIBRARY_PATH as a folder under the current directory, so the search is
+// LD_LIBRARY_PATH as a folder under the current directory, and an absolute
+// one may be the current directory under another name, so the search is
 // refused before anything is loaded while one is there, in any of the
 // settings that the environment holds.
 DynamicLibrary DynamicLibrary::load(const char* fileName) {
@@ -55,18 +62,30 @@ DynamicLibrary DynamicLibrary::load(const char* fileName) {
 #if defined(__linux__)
     const auto settings = loadersearch::libraryPathSettings(environ);
     std::vector<std::string> relative;
+    std::vector<std::string> current;
     for (const std::string_view setting : settings) {
         for (std::string& entry : loadersearch::relativeEntries(setting)) {
             relative.push_back(std::move(entry));
         }
+        for (std::string& entry : loadersearch::currentDirectoryEntries(setting)) {
+            current.push_back(std::move(entry));
+        }
     }
     if (!relative.empty()) {
         throw DeviceLibraryError(
-            failure + "not searched, since LD_LIBRARY_PATH holds " +
-            (relative.size() == 1 ? "the entry " : "the entries ") + joined(relative, ", ", "\"") +
+            failure + "not searched, since LD_LIBRARY_PATH holds " + theEntries(relative) +
             ", which the loader takes relative to the current directory (an empty entry is the "
             "current directory itself); keep only absolute folders in it" +
             severalSettings(settings));
+    }
+    if (!current.empty()) {
+        std::error_code unknown;
+        throw DeviceLibraryError(failure + "not searched, since LD_LIBRARY_PATH holds " +
+                                 theEntries(current) +
+                                 ", which the loader searches as the current directory (" +
+                                 std::filesystem::current_path(unknown).string() +
+                                 ") under another name; name each folder in it by its own path" +
+                                 severalSettings(settings));
     }
 #endif
     dlerror();

@@ -24,6 +24,14 @@ std::vector<std::string_view> libraryPathSettings(const char* const* environment
 // included.
 std::vector<std::string> relativeEntries(std::string_view libraryPath);
 
+// The absolute entries of an LD_LIBRARY_PATH value that are the current
+// directory under another name (/proc/self/cwd, a link to the folder or to
+// "."): their real path is the current directory's while the folder their
+// text names ("$ORIGIN" as the program's folder, "." and ".." as written, no
+// links followed) is not. The loader searches them as it searches the
+// current directory.
+std::vector<std::string> currentDirectoryEntries(std::string_view libraryPath);
+
 // The files named fileName that the loader looks at (LD_LIBRARY_PATH, its
 // cache, the system folders) and passes over without a word, since they
 // cannot be loaded into this process, each as "<path>: <reason>": another ELF
