@@ -1,5 +1,5 @@
 #include "panel/FileWatch.h"
-#include "panel/WideText.h"
+#include "win32/WideText.h"
 
 #include <array>
 #include <cstddef>
@@ -7,6 +7,8 @@
 #include <windows.h>
 
 namespace panel {
+
+using win32::widen;
 
 namespace {
 

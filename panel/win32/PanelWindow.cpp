@@ -1,10 +1,10 @@
 #include "panel/win32/PanelWindow.h"
 
 #include "panel/PeriodText.h"
-#include "panel/WideText.h"
 #include "panel/win32/PanelAccessible.h"
 #include "trace/TraceFormat.h"
 #include "win32/Dpi.h"
+#include "win32/WideText.h"
 
 #include <oleacc.h>
 
@@ -15,6 +15,8 @@
 #include <system_error>
 
 namespace panel {
+
+using win32::widen;
 
 namespace {
 

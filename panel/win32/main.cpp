@@ -1,9 +1,10 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file, on
 // the system's own window API.
 
-#include "panel/WideText.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
+#include "win32/Say.h"
+#include "win32/WideText.h"
 
 #include <algorithm>
 #include <objbase.h>
@@ -37,36 +38,8 @@ constexpr wchar_t Version[] = L"device-panel " LEDBLINKER_VERSION_WIDE L"\n"
                               L"Copyright (c) 2026 The ledblinker authors\n"
                               L"License MIT: see the LICENSE file.\n";
 
-// Where the one who started it reads: its standard stream when it gave one
-// (a pipe, a file), else its console, else a message box.
-void say(std::wstring_view text, bool error) {
-    const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    DWORD written = 0;
-    if (given && given != INVALID_HANDLE_VALUE && !GetConsoleMode(given, &mode)) {
-        const std::string bytes = panel::narrow(text);
-        WriteFile(given, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        return;
-    }
-    if (given && given != INVALID_HANDLE_VALUE) {
-        WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, 0, nullptr);
-        if (console != INVALID_HANDLE_VALUE) {
-            WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-            CloseHandle(console);
-            return;
-        }
-    }
-    MessageBoxW(nullptr, std::wstring(text).c_str(), Title,
-                MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
-}
-
 int usageError(const std::wstring& what) {
-    say(L"device-panel: " + what + L"\n" + Usage, true);
+    win32::say(L"device-panel: " + what + L"\n" + Usage, true, Title);
     return 2;
 }
 
@@ -147,7 +120,7 @@ int run(panel::PanelWindow& panel) {
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& error) {
-                MessageBoxW(panel.window(), panel::widen(error.what()).c_str(), Title,
+                MessageBoxW(panel.window(), win32::widen(error.what()).c_str(), Title,
                             MB_OK | MB_ICONERROR);
             } catch (...) {
                 MessageBoxW(panel.window(), L"unknown error", Title, MB_OK | MB_ICONERROR);
@@ -204,11 +177,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     for (int i = 1; arguments && i < count; ++i) {
         const std::wstring arg = arguments.get()[i];
         if (options && (arg == L"-h" || arg == L"--help")) {
-            say(std::wstring(Usage) + Help, false);
+            win32::say(std::wstring(Usage) + Help, false, Title);
             return 0;
         }
         if (options && (arg == L"-v" || arg == L"--version")) {
-            say(Version, false);
+            win32::say(Version, false, Title);
             return 0;
         }
         if (options && (arg == L"--at" || arg.starts_with(L"--at="))) {
@@ -239,7 +212,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // Screen readers reach the lamps through COM, which this thread serves.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
-        panel::PanelWindow panel(instance, panel::narrow(trace));
+        panel::PanelWindow panel(instance, win32::narrow(trace));
         // Where it is told (beside the program's window, by ledblinker-sim),
         // and without taking the focus from the program.
         if (at) {
@@ -251,7 +224,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CoUninitialize();
         return status;
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, panel::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, win32::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
         return 1;
     }
 }
