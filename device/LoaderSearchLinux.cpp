@@ -251,36 +251,43 @@ std::vector<std::string> currentDirectoryEntries(std::string_view libraryPath) {
 }
 
 // In the loader's order, up to the first file that it takes or stops at.
-std::vector<std::string> passedOverFiles(const std::string& fileName,
-                                         std::string_view libraryPath) {
-    std::vector<std::string> candidates;
+Search search(const std::string& fileName, std::string_view libraryPath) {
+    struct Candidate {
+        std::string path;
+        const char* where;
+    };
+    std::vector<Candidate> candidates;
     if (!libraryPath.empty()) {
         for (const std::string& entry : splitEntries(libraryPath)) {
-            candidates.push_back(entry + "/" + fileName);
+            const std::string folder = isAbsolute(entry) ? named(entry) : entry;
+            candidates.push_back({folder + "/" + fileName, "in a folder of LD_LIBRARY_PATH"});
         }
     }
     for (std::string& path : cachedPaths(fileName)) {
-        candidates.push_back(std::move(path));
+        candidates.push_back({std::move(path), "in the loader's cache (/etc/ld.so.cache)"});
     }
     for (const std::string& folder : systemFolders()) {
-        candidates.push_back(folder + "/" + fileName);
+        candidates.push_back({folder + "/" + fileName, "in a system library folder"});
     }
 
-    std::vector<std::string> passedOver;
+    Search found;
     std::set<std::string> seen;
-    for (const std::string& path : candidates) {
+    for (const Candidate& candidate : candidates) {
         std::error_code error;
-        const auto canonical = std::filesystem::canonical(path, error);
+        const auto canonical = std::filesystem::canonical(candidate.path, error);
         if (error || !seen.insert(canonical.string()).second) {
             continue;
         }
-        const Verdict verdict = verdictOn(path);
+        Verdict verdict = verdictOn(candidate.path);
         if (!verdict.passedOver) {
+            found.path = candidate.path;
+            found.where = candidate.where;
+            found.fault = std::move(verdict.reason);
             break;
         }
-        passedOver.push_back(path + ": " + verdict.reason);
+        found.passedOver.push_back(candidate.path + ": " + verdict.reason);
     }
-    return passedOver;
+    return found;
 }
 
 } // namespace device::loadersearch
