@@ -136,10 +136,14 @@ TEST_F(MissingLibraryTest, TheErrorSaysWhereTheSearchLookedAndWhereTheDllGoes) {
                   folders.where);
 }
 #else
+// Valgrind puts a folder of its own on the search path.
 TEST_F(MissingLibraryTest, TheSearchAsToldFindsNoneAndNotThePlantedCopy) {
     EXPECT_EQ(DeviceLibrary::whatTheSearchFinds(),
-              "none found: librakjov.so is neither in the loader's cache nor in a system library "
-              "folder, and LD_LIBRARY_PATH is not set");
+              std::getenv("LD_LIBRARY_PATH")
+                  ? "none found: librakjov.so is in no folder of LD_LIBRARY_PATH, nor in the "
+                    "loader's cache or a system library folder"
+                  : "none found: librakjov.so is neither in the loader's cache nor in a system "
+                    "library folder, and LD_LIBRARY_PATH is not set");
     EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
 }
 #endif
