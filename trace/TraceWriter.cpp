@@ -108,7 +108,7 @@ TraceWriter::~TraceWriter() {
     }
     const char* error = "another thread was recording a call as the simulator ended";
     if (lock.owns_lock()) {
-        error = open();
+        error = whyNotOpen();
         if (!error) {
             error = file_.write({Line::lostLines(monotonicNs(), lost).text()});
         }
@@ -130,7 +130,7 @@ void TraceWriter::record(Line& line, Result result) {
     }
     line.finish(result);
     const std::lock_guard lock(mutex_);
-    if (open()) {
+    if (whyNotOpen()) {
         ++lost_;
         return;
     }
@@ -145,7 +145,7 @@ void TraceWriter::record(Line& line, Result result) {
     }
 }
 
-const char* TraceWriter::open() {
+const char* TraceWriter::whyNotOpen() {
     if (file_.isOpen()) {
         return nullptr;
     }

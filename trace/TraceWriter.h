@@ -66,7 +66,7 @@ public:
 
 private:
     // Null once the file is open, opening it if need be; else what failed.
-    const char* open();
+    const char* whyNotOpen();
     void reportOnce(const std::string& what);
 
     std::string path_;
