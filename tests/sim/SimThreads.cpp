@@ -16,10 +16,11 @@
 #include "device/DeviceLibrary.h"
 
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -57,9 +58,14 @@ int main(int argc, char** argv) {
     const int calls = std::atoi(argv[2]);
     bindEveryEntry();
 
+    // Half way the threads wait for the program to let them go on; a
+    // condition variable, since std::barrier of mingw's libstdc++ (GCC 12)
+    // can miss a wake-up under wine and leave a thread waiting for good.
     const bool pause = mode == "pause";
-    std::barrier halfWay(threads + 1);
-    std::barrier goOn(threads + 1);
+    std::mutex gate;
+    std::condition_variable changed;
+    int halfWay = 0;
+    bool goOn = false;
     std::atomic<int> called{0};
     std::vector<std::thread> running;
     for (int t = 0; t < threads; ++t) {
@@ -68,8 +74,10 @@ int main(int argc, char** argv) {
             check(DeviceLibrary::OpenFirstJovDevice(ref) == 0);
             for (int k = 1; pause ? k < calls : true; ++k) {
                 if (pause && k == calls / 2) {
-                    halfWay.arrive_and_wait();
-                    goOn.arrive_and_wait();
+                    std::unique_lock lock(gate);
+                    ++halfWay;
+                    changed.notify_all();
+                    changed.wait(lock, [&] { return goOn; });
                 }
                 const auto bit = static_cast<std::uint8_t>((k + t) % 8);
                 check(DeviceLibrary::SetDataBit(ref, 0, bit, k % 2 ? -1 : 0) == 0);
@@ -80,11 +88,18 @@ int main(int argc, char** argv) {
         });
     }
     if (pause) {
-        halfWay.arrive_and_wait();
+        {
+            std::unique_lock lock(gate);
+            changed.wait(lock, [&] { return halfWay == threads; });
+        }
         std::cout << "paused" << std::endl;
         std::string line;
         std::getline(std::cin, line);
-        goOn.arrive_and_wait();
+        {
+            const std::lock_guard lock(gate);
+            goOn = true;
+        }
+        changed.notify_all();
         for (std::thread& thread : running) {
             thread.join();
         }
