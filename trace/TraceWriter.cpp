@@ -99,9 +99,12 @@ TraceWriter::TraceWriter(std::string path) : path_(std::move(path)) {}
 // The library is unloaded or the process ends: the last calls lost are
 // counted now or never, and what cannot be written is said. The lock is taken
 // only if it is free at once: at the end on Windows the other threads are
-// gone, one of them perhaps while it held it.
+// gone, one of them perhaps while it held it, in the middle of its line.
 TraceWriter::~TraceWriter() {
     const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        file_.takeBackAbandonedLine();
+    }
     const unsigned long long lost = lost_;
     if (lost == 0) {
         return;
