@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -19,7 +20,11 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     if (!S_ISREG(st.st_mode)) {
         return {S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other, {}, 0};
     }
-    return {Kind::Regular, {st.st_dev, st.st_ino}};
+    return {Kind::Regular, {st.st_dev, st.st_ino}, 0, st.st_size};
+}
+
+FollowedFile::Look FollowedFile::glanceAt(const std::string& path) {
+    return lookAt(path);
 }
 
 bool FollowedFile::isFolder(const std::string& path) {
@@ -49,6 +54,10 @@ std::string FollowedFile::parentOf(const std::string& path) {
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
 }
 
+std::string FollowedFile::reason(int error) {
+    return error == EACCES || error == EPERM ? "permission denied" : std::strerror(error);
+}
+
 // Never blocks: a FIFO put in the file's place after the look is refused by
 // the look at what was opened. Without the access time where that is allowed
 // (the file's owner): else each read after an append writes the inode again.
@@ -69,7 +78,7 @@ FollowedFile::Look FollowedFile::open(const std::string& path) {
     }
     fd_ = fd;
     id_ = {st.st_dev, st.st_ino};
-    return {Kind::Regular, id_};
+    return {Kind::Regular, id_, 0, st.st_size};
 }
 
 void FollowedFile::close() {
@@ -86,6 +95,11 @@ bool FollowedFile::isOpen() const {
 std::int64_t FollowedFile::size() const {
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+}
+
+bool FollowedFile::isAt(const std::string& path, std::int64_t size) const {
+    const Look there = lookAt(path);
+    return there.kind == Kind::Regular && there.id == id_ && there.size == size;
 }
 
 std::int64_t FollowedFile::readAt(char* into, std::size_t size, std::int64_t at) const {

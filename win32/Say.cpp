@@ -8,15 +8,15 @@
 
 namespace win32 {
 
-void say(std::wstring_view text, bool error, const wchar_t* title) {
+void say(std::string_view utf8, bool error, const wchar_t* title) {
     const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     DWORD written = 0;
     if (given && given != INVALID_HANDLE_VALUE && !GetConsoleMode(given, &mode)) {
-        const std::string bytes = narrow(text);
-        WriteFile(given, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        WriteFile(given, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
         return;
     }
+    const std::wstring text = widen(utf8);
     if (given && given != INVALID_HANDLE_VALUE) {
         WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
@@ -30,7 +30,7 @@ void say(std::wstring_view text, bool error, const wchar_t* title) {
             return;
         }
     }
-    MessageBoxW(nullptr, std::wstring(text).c_str(), title,
+    MessageBoxW(nullptr, text.c_str(), title,
                 MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 

@@ -1,22 +1,29 @@
 #pragma once
 
 #include "panel/DeviceModel.h"
+#include "panel/Presenter.h"
 #include "panel/ShownLine.h"
 #include "panel/TraceFollower.h"
+#include "panel/win32/InvalidRects.h"
+#include "panel/win32/LampImages.h"
 #include "panel/win32/OffscreenBitmap.h"
+#include "panel/win32/PanelColours.h"
+#include "panel/win32/PanelLayout.h"
 #include "panel/win32/TextImages.h"
 
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
+#include <utility>
 
 namespace panel {
 
@@ -26,15 +33,16 @@ class PanelAccessible;
 // line the trace has touched, by port, as a lamp with its name and sink
 // level; the device's state, the last call, the measured toggle period, the
 // lines that were not calls, the calls that were not traced and the trace's
-// path, with why it is not followed or how far a long one is read. All of it
-// is drawn in WM_PAINT at the window's DPI, and a change asks for its own
-// rectangle alone. The window is fitted to what it shows.
+// path, with why it is not followed or how far a long one is read, as the
+// Presenter words them. All of it is drawn in WM_PAINT at the window's DPI,
+// and a change asks for its own rectangle alone. The window is fitted to what
+// it shows.
 //
 // A handler's exception is kept and goes no further; the message loop then
 // ends with it (failure()).
 class PanelWindow final : private TraceFollower::Reader {
 public:
-    static constexpr int Rows = 6; // the status rows, from "Device" to "Trace"
+    static constexpr int Rows = static_cast<int>(RowCount); // from "Device" to "Trace"
     static constexpr std::size_t Lines = DeviceModel::LineCount;
 
     // The path as UTF-8. Throws std::system_error when the window cannot be made.
@@ -45,17 +53,20 @@ public:
 
     // Null once the window is destroyed.
     HWND window() const { return hwnd_; }
+    // Told each time the window's size or state changes: fitted anew to what
+    // it shows, minimised, restored.
+    void onResized(std::function<void()> resized) { resized_ = std::move(resized); }
     std::exception_ptr failure() const { return failure_; }
 
     // For the message loop: what to wait for, and what to call when it has
-    // signalled; look() for the first look, readOn() while any returned true
-    // or the size changed.
+    // signalled; look() for the first look, readOn() while any returned true,
+    // lookAgain() once lookAgainIn() has passed.
     HANDLE watchHandle() const { return follower_.watchFd(); }
-    bool hasChangedSize() const { return follower_.hasChangedSize(); }
-    std::int64_t bytesRead() const { return follower_.bytesRead(); }
+    std::chrono::milliseconds lookAgainIn() const { return follower_.lookAgainIn(); }
     bool wake();
     bool look();
     bool readOn();
+    bool lookAgain();
 
     // For the screen readers, by line index (DeviceModel::indexOf).
     bool isShown(std::size_t line) const { return lines_[line].touched; }
@@ -64,9 +75,11 @@ public:
     const std::wstring& sinkText(std::size_t line) const { return lines_[line].sink; }
     // On the screen; empty while it is not shown.
     RECT lampOnScreen(std::size_t line) const;
-    // The status rows, from "Device" to "Trace": label, text, place.
-    static const wchar_t* readoutName(int row);
+    // The status rows, from "Device" to "Trace": label, text, the whole of
+    // what the text may cut (empty for most), place.
+    static std::wstring readoutName(int row);
     std::wstring readoutText(int row) const;
+    std::wstring readoutDescription(int row) const;
     RECT readoutOnScreen(int row) const;
 
 private:
@@ -77,20 +90,6 @@ private:
 
     struct Line : ShownLine {
         std::wstring sink;
-        int cellX = 0; // from the card's left, while touched
-    };
-    // Sizes at the window's DPI, from its fonts.
-    struct Metrics {
-        int margin = 0;
-        int lamp = 0;
-        int cellWidth = 0;
-        int titleWidth = 0;
-        int nameHeight = 0;
-        int sinkHeight = 0;
-        int textHeight = 0;
-        int labelWidth = 0;
-        int valueWidth = 0;
-        int progressWidth = 0;
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -103,7 +102,6 @@ private:
     void onFollowingChanged(bool following) override;
 
     void setDpi(unsigned dpi);
-    void measure();
     void layOut();
     void fitWindow();
     void showLines(const DeviceModel::LineSet& changed);
@@ -111,28 +109,14 @@ private:
     void showStatus();
     // Adds its rectangle to changed when the text is another.
     void setRow(int row, std::wstring text, RECT& changed);
-    std::wstring traceText() const;
-    std::wstring whyNotFollowing() const;
     void tellScreenReader(std::size_t index, bool shownChanged, bool sinkChanged);
 
-    int scaled(int pixels) const;
-    int cardHeight() const;
-    RECT cardRect(int port) const;
-    RECT cellRect(std::size_t index) const;
-    RECT lampRect(std::size_t index) const;
-    RECT sinkRect(std::size_t index) const;
-    RECT rowRect(int row) const;
-    RECT badgeRect(HDC dc) const;
-    RECT progressRect() const;
     RECT onScreen(RECT rect) const;
 
-    void takeInvalid(HRGN region, const RECT& area);
-    bool isInvalid(const RECT& rect) const;
     void paint(HDC dc, const RECT& area) const;
     void paintCard(HDC dc, int port) const;
-    void drawLamps();
-    void drawLamp(HDC dc, const RECT& lamp, bool lit) const;
     void paintStatus(HDC dc) const;
+    void paintProgress(HDC dc) const;
 
     HWND hwnd_ = nullptr;
     unsigned dpi_ = USER_DEFAULT_SCREEN_DPI;
@@ -140,24 +124,23 @@ private:
     Font boldFont_;
     Font sinkFont_;
     Font noSinkFont_;
-    OffscreenBitmap buffer_;      // what the window shows
-    OffscreenBitmap lamps_;       // a dark lamp and a lit one, side by side
+    OffscreenBitmap buffer_; // what the window shows
+    LampImages lamps_;
     mutable TextImages rowTexts_; // the rows' texts, as drawn
-    Metrics metrics_;
+    PanelLayout layout_;
+    InvalidRects invalid_; // while WM_PAINT runs
     DeviceModel model_;
     TraceFollower follower_;
-    std::wstring path_; // as shown
+    Presenter presenter_;
+    PanelColours colours_;
     std::array<Line, Lines> lines_{};
-    std::array<int, DeviceModel::Ports> cardTop_{}; // -1 while hidden
-    int rulesTop_ = 0;
     SIZE client_{};
     std::array<std::wstring, Rows> rows_;
-    std::vector<RECT> invalid_;         // while WM_PAINT runs
-    std::vector<std::byte> regionData_; // kept, so that a paint allocates nothing
-    std::wstring progress_;             // empty while the trace is not caught up with
-    int progressDone_ = 0;              // of ProgressSteps
+    std::wstring progress_; // empty while the trace is not caught up with
+    int progressDone_ = 0;  // of Presenter::ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
+    std::function<void()> resized_;
     std::exception_ptr failure_;
 };
 

@@ -1,73 +1,24 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file, on
 // the system's own window API.
 
+#include "panel/CommandLine.h"
+#include "panel/win32/PanelPlacer.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
 #include "win32/Say.h"
 #include "win32/WideText.h"
 
-#include <algorithm>
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
 
-#include <cwchar>
-#include <optional>
+#include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr wchar_t Title[] = L"device-panel";
-constexpr wchar_t Usage[] = L"usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
-constexpr wchar_t Help[] =
-    L"\n"
-    L"Draws the simulated device from the trace file that its library writes\n"
-    L"(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
-    L"file need not exist yet: the panel waits for it.\n"
-    L"\n"
-    L"      --at X,Y   open the window with its top left corner at X,Y, in\n"
-    L"                 screen pixels (ledblinker-sim opens it beside\n"
-    L"                 ledblinker's window); else the system places it\n"
-    L"  -h, --help     show this help and exit\n"
-    L"  -v, --version  show the version and exit\n"
-    L"\n"
-    L"Exit status: 0 when the window is closed, 2 for a wrong command line,\n"
-    L"1 when the window cannot be shown.\n";
-constexpr wchar_t Version[] = L"device-panel " LEDBLINKER_VERSION_WIDE L"\n"
-                              L"Copyright (c) 2026 The ledblinker authors\n"
-                              L"License MIT: see the LICENSE file.\n";
-
-int usageError(const std::wstring& what) {
-    win32::say(L"device-panel: " + what + L"\n" + Usage, true, Title);
-    return 2;
-}
-
-// "X,Y", whole numbers of pixels.
-std::optional<POINT> place(const std::wstring& text) {
-    int x = 0;
-    int y = 0;
-    int end = 0;
-    if (std::swscanf(text.c_str(), L"%d,%d%n", &x, &y, &end) != 2 ||
-        static_cast<std::size_t>(end) != text.size() || text.find(L' ') != std::wstring::npos ||
-        text.find(L'+') != std::wstring::npos) {
-        return std::nullopt;
-    }
-    return POINT{x, y};
-}
-
-// Windows tells of a file's new size or write time only once the cache has
-// written it to the disk, which may be a second or more after an append
-// through a handle the writer keeps open. So while the trace is being written
-// to (it grew within ActiveMs), its size is also asked every LookMs (the
-// handle's size is told at once); a still trace costs nothing.
-// Where the system tells of every growth before a look finds it (wine does),
-// the looks space out, twice as far each time up to LongestLookMs, so that
-// they cost nothing there; a look that finds what was not told brings them
-// back to LookMs.
-constexpr DWORD LookMs = 100;
-constexpr DWORD LongestLookMs = 1600;
-constexpr ULONGLONG ActiveMs = 2000;
 
 // Shown without taking the focus from the program beside it. On Windows
 // SW_SHOWNOACTIVATE is all it takes. Wine (8) maps the window without telling
@@ -78,10 +29,10 @@ constexpr ULONGLONG ActiveMs = 2000;
 // WS_EX_APPWINDOW keeps the taskbar button that Windows gives no window of that
 // style. Under wine the window manager's title bar is not the panel's: a click
 // there focuses it once the pointer has been inside.
-void showWithoutFocus(HWND window) {
+void showWithoutFocus(HWND window, int show) {
     SetWindowLongPtrW(window, GWL_EXSTYLE,
                       GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_APPWINDOW);
-    ShowWindow(window, SW_SHOWNOACTIVATE);
+    ShowWindow(window, show);
 }
 
 // A message of the mouse's for the window, the pointer over it: from then on
@@ -102,20 +53,12 @@ struct LocalDeleter {
     void operator()(wchar_t** arguments) const { LocalFree(arguments); }
 };
 
-// Messages, the trace's change notification, and the rest of a long trace
-// slice by slice while nothing else waits: a slice's lines are drawn before
-// the next is read.
+// Messages, the trace's change notification, the rest of a long trace slice
+// by slice while nothing else waits (a slice's lines are drawn before the next
+// is read), and the file looked at again when that is due.
 int run(panel::PanelWindow& panel) {
     bool more = panel.look();
-    std::int64_t read = panel.bytesRead();
-    ULONGLONG grown = GetTickCount64();
-    DWORD lookMs = LookMs;
-    ULONGLONG looked = grown;
     for (;;) {
-        if (panel.bytesRead() != read) {
-            read = panel.bytesRead();
-            grown = GetTickCount64();
-        }
         if (const std::exception_ptr failure = panel.failure()) {
             try {
                 std::rethrow_exception(failure);
@@ -129,14 +72,7 @@ int run(panel::PanelWindow& panel) {
         }
         HANDLE watch = panel.watchHandle();
         const DWORD handles = watch ? 1 : 0;
-        // The next look is due lookMs after the last, whatever woke the loop
-        // meanwhile.
-        const ULONGLONG now = GetTickCount64();
-        const ULONGLONG due = looked + lookMs;
-        const DWORD wait = more                      ? 0
-                           : now - grown >= ActiveMs ? INFINITE
-                           : due > now               ? static_cast<DWORD>(due - now)
-                                                     : 0;
+        const DWORD wait = more ? 0 : static_cast<DWORD>(panel.lookAgainIn().count());
         const DWORD woken =
             MsgWaitForMultipleObjectsEx(handles, &watch, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 && handles == 1) {
@@ -144,10 +80,7 @@ int run(panel::PanelWindow& panel) {
         } else if (woken == WAIT_TIMEOUT && more) {
             more = panel.readOn();
         } else if (woken == WAIT_TIMEOUT) {
-            looked = GetTickCount64();
-            const bool untold = panel.hasChangedSize();
-            lookMs = untold ? LookMs : std::min(2 * lookMs, LongestLookMs);
-            more = untold && panel.readOn();
+            more = panel.lookAgain();
         } else if (woken == WAIT_OBJECT_0 + handles) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -171,55 +104,25 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int count = 0;
     const std::unique_ptr<wchar_t*, LocalDeleter> arguments(
         CommandLineToArgvW(GetCommandLineW(), &count));
-    const wchar_t* trace = nullptr;
-    std::optional<POINT> at;
-    bool options = true;
+    std::vector<std::string> given;
     for (int i = 1; arguments && i < count; ++i) {
-        const std::wstring arg = arguments.get()[i];
-        if (options && (arg == L"-h" || arg == L"--help")) {
-            win32::say(std::wstring(Usage) + Help, false, Title);
-            return 0;
-        }
-        if (options && (arg == L"-v" || arg == L"--version")) {
-            win32::say(Version, false, Title);
-            return 0;
-        }
-        if (options && (arg == L"--at" || arg.starts_with(L"--at="))) {
-            if (arg == L"--at" && i + 1 >= count) {
-                return usageError(L"--at needs a place, X,Y");
-            }
-            const std::wstring value = arg == L"--at" ? arguments.get()[++i] : arg.substr(5);
-            at = place(value);
-            if (!at) {
-                return usageError(L"--at takes a place X,Y in whole pixels; given: " + value);
-            }
-        } else if (options && arg == L"--") {
-            options = false;
-        } else if (options && arg.size() > 1 && arg.front() == L'-') {
-            return usageError(L"unknown option " + arg);
-        } else if (trace != nullptr) {
-            return usageError(L"one trace file only; also given: " + arg);
-        } else {
-            trace = arguments.get()[i];
-        }
+        given.push_back(win32::narrow(arguments.get()[i]));
     }
-    if (trace == nullptr) {
-        return usageError(L"no trace file given");
-    }
-    if (*trace == L'\0') {
-        return usageError(L"the trace file's name is empty");
+    const panel::CommandLine line = panel::CommandLine::read(given);
+    if (line.action != panel::CommandLine::Action::Show) {
+        win32::say(line.said, line.status() != 0, Title);
+        return line.status();
     }
     // Screen readers reach the lamps through COM, which this thread serves.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
-        panel::PanelWindow panel(instance, win32::narrow(trace));
-        // Where it is told (beside the program's window, by ledblinker-sim),
+        panel::PanelWindow panel(instance, line.trace);
+        // Beside the program's window (by ledblinker-sim) or where it is told,
         // and without taking the focus from the program.
-        if (at) {
-            SetWindowPos(panel.window(), nullptr, at->x, at->y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        showWithoutFocus(panel.window());
+        panel::PanelPlacer placer(panel.window(), line.at, line.beside,
+                                  [&panel](int show) { showWithoutFocus(panel.window(), show); });
+        panel.onResized([&placer] { placer.resized(); });
+        placer.show();
         const int status = run(panel);
         CoUninitialize();
         return status;

@@ -12,6 +12,9 @@ import unittest
 
 from winesession import (PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
                          windows_path)
+
+# Holds a folder open with no sharing (FolderHolder.cpp).
+FOLDER_HOLDER = os.environ.get("LEDBLINKER_FOLDER_HOLDER", "folder_holder.exe")
 from xsession import BUTTON_CENTRE, wait_until
 
 TITLE = "Simulated device"
@@ -81,6 +84,12 @@ class PanelSessionTest(WineSessionTest):
         wait_until(lambda: self.drawn_as(window, lamps, expected), 20, step=0.005,
                    what=f"{what}, drawn")
 
+    def write_and_wait(self, panel, window, trace, text, expected, what, mode="a"):
+        """The text written to the trace, then the lamps shown as expected."""
+        with open(trace, mode) as f:
+            f.write(text)
+        self.wait_for_lamps(panel, window, expected, what)
+
     def shows(self, window, colour):
         image = self.xserver.image(window)
         pixel = bytes((colour[2], colour[1], colour[0]))
@@ -134,14 +143,12 @@ class PanelTest(PanelSessionTest):
         self.assertEqual(panel.lamps()["LED 4.0"][1], "sink 7")
         self.assertEqual(panel.readouts()["Last call"], "SetDataBit 0.1 value 0 → 0 ok")
         # Written again in place, as cp does: another trace in the same file.
-        with open(trace, "w") as f:
-            f.write(call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
-                    data(9, 2, 3, -1))
-        self.wait_for_lamps(panel, window, {"LED 2.3": True}, "the rewritten trace")
+        self.write_and_wait(panel, window, trace,
+                            call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
+                            data(9, 2, 3, -1), {"LED 2.3": True}, "the rewritten trace", "w")
         # Appended to, then replaced by a new file.
-        with open(trace, "a") as f:
-            f.write(data(10, 2, 3, 0))
-        self.wait_for_lamps(panel, window, {"LED 2.3": False}, "the appended line")
+        self.write_and_wait(panel, window, trace, data(10, 2, 3, 0), {"LED 2.3": False},
+                            "the appended line")
         new = os.path.join(self.folder, "new.trace")
         with open(new, "w") as f:
             f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
@@ -152,6 +159,19 @@ class PanelTest(PanelSessionTest):
             f.write("not a call\n")
         wait_until(lambda: panel.readouts()["Bad lines"] == "1, the last: not a call", 20,
                    what="the bad line told")
+
+    def test_describes_the_bad_line_and_the_path_in_plain_text(self):
+        # A screen reader is given the whole of what a row may cut, as it is.
+        trace = os.path.join(self.folder, "a & b.trace")
+        bad = "<p style='x'>not a call &amp; <b>more</b></p>"
+        with open(trace, "w") as f:
+            f.write(call(1, "InitJovLibraries") + bad + "\n")
+        panel, _ = self.show_panel(trace)
+        wait_until(lambda: panel.readouts().get("Bad lines") == f"1, the last: {bad}", 20,
+                   what="the bad line told")
+        self.assertEqual(panel.descriptions(),
+                         {"Device": "", "Last call": "", "Toggle period": "", "Bad lines": bad,
+                          "Calls not traced": "", "Trace": windows_path(trace)})
 
     def test_says_why_it_cannot_follow_the_path(self):
         folder = os.path.join(self.folder, "a folder")
@@ -172,6 +192,28 @@ class PanelTest(PanelSessionTest):
             f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
                     data(3, 7, 7, -1))
         self.wait_for_lamps(panel, window, {"LED 7.7": True}, "the trace once made")
+
+    def test_follows_where_the_folders_changes_cannot_be_had_and_says_it_polls(self):
+        # Another program holds the folder with no sharing: the panel cannot
+        # have its change notification, as on a network share that gives none.
+        trace = os.path.join(self.folder, "calls.trace")
+        holder = subprocess.Popen(self.prefix.command(FOLDER_HOLDER, windows_path(self.folder)),
+                                  env=self.prefix.env(), stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait, timeout=30)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        panel, window = self.show_panel(trace)
+        wait_until(lambda: panel.readouts().get("Trace") ==
+                   windows_path(trace) + " (waiting for the file, changes polled)", 20,
+                   what="the row saying that it polls")
+        self.write_and_wait(panel, window, trace,
+                            call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
+                            data(3, 7, 7, -1), {"LED 7.7": True}, "the trace once made", "w")
+        self.write_and_wait(panel, window, trace, data(4, 7, 7, 0), {"LED 7.7": False},
+                            "the trace appended to")
+        self.assertEqual(panel.readouts()["Trace"], windows_path(trace) + " (changes polled)")
 
     def test_a_long_trace_is_read_in_bounded_memory(self):
         size = 150 * 1024 * 1024
@@ -210,14 +252,29 @@ class PanelTest(PanelSessionTest):
         wait_until(caught_up, 120, step=0.2, what="the long trace read")
         self.assertLess(peak, size // 2, f"{peak / 2**20:.0f} MiB resident")
 
+    def test_a_place_off_every_screen_is_brought_onto_the_nearest(self):
+        width, height = self.xserver.screen_size()
+        for place in ("5000,5000", "-3000,100", "100,-3000"):
+            with self.subTest(place=place):
+                panel, window = self.show_panel(os.path.join(self.folder, "trace"),
+                                                ("--at", place))
+                x, y, w, h = self.xserver.frame(window)
+                self.assertTrue(x >= 0 and y >= 0 and x + w <= width and y + h <= height,
+                                f"the panel at {(x, y, w, h)} on a screen of {width} x {height}")
+                panel.cleanup()
+
     def test_the_command_line(self):
         help_text = self.prefix.run(PANEL_EXE, "--help")
         self.assertTrue(help_text.startswith("usage: device-panel [--help | --version]"),
                         help_text)
         self.assertIn("--at X,Y", help_text)
+        self.assertIn("--beside PID", help_text)
         self.assertTrue(self.prefix.run(PANEL_EXE, "--version").startswith("device-panel "))
         for args, said in [((), "no trace file given"), (("--bad", "t"), "unknown option --bad"),
                            (("--at", "1;2", "t"), "--at takes a place X,Y"),
+                           (("--beside", "0", "t"), "--beside takes a process id; given: 0"),
+                           (("--beside=-5", "t"), "--beside takes a process id; given: -5"),
+                           (("--beside",), "--beside needs a process id"),
                            (("a", "b"), "one trace file only")]:
             with self.subTest(args=args):
                 result = subprocess.run(self.prefix.command(PANEL_EXE, *args),

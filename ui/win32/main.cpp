@@ -24,7 +24,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
     const ui::CommandLine commandLine(arguments);
     if (commandLine.request() != ui::CommandLine::Request::Window) {
-        win32::say(win32::widen(commandLine.text()), commandLine.isError(), L"ledblinker");
+        win32::say(commandLine.text(), commandLine.isError(), L"ledblinker");
         return commandLine.exitStatus();
     }
     ConsoleClose::attachToParentConsole();
