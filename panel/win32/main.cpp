@@ -5,6 +5,7 @@
 #include "panel/win32/PanelPlacer.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
+#include "win32/Say.h"
 #include "win32/WideText.h"
 
 #include <objbase.h>
@@ -18,34 +19,6 @@
 namespace {
 
 constexpr wchar_t Title[] = L"device-panel";
-
-// Where the one who started it reads: its standard stream when it gave one
-// (a pipe, a file), else its console, else a message box.
-void say(const std::string& utf8, bool error) {
-    const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    DWORD written = 0;
-    if (given && given != INVALID_HANDLE_VALUE && !GetConsoleMode(given, &mode)) {
-        WriteFile(given, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-        return;
-    }
-    const std::wstring text = win32::widen(utf8);
-    if (given && given != INVALID_HANDLE_VALUE) {
-        WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, 0, nullptr);
-        if (console != INVALID_HANDLE_VALUE) {
-            WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-            CloseHandle(console);
-            return;
-        }
-    }
-    MessageBoxW(nullptr, text.c_str(), Title,
-                MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
-}
 
 // Shown without taking the focus from the program beside it. On Windows
 // SW_SHOWNOACTIVATE is all it takes. Wine (8) maps the window without telling
@@ -137,7 +110,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
     const panel::CommandLine line = panel::CommandLine::read(given);
     if (line.action != panel::CommandLine::Action::Show) {
-        say(line.said, line.status() != 0);
+        win32::say(line.said, line.status() != 0, Title);
         return line.status();
     }
     // Screen readers reach the lamps through COM, which this thread serves.
