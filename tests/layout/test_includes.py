@@ -28,7 +28,7 @@ PROGRAM = {
     "trace": {"device"},
     "sim": {"trace", "device"},
     "win32": set(),
-    "ui": {"blinker"},
+    "ui": {"blinker", "device"},
     "ui/qt": {"ui", "startup", "clock"},
     "ui/win32": {"ui", "startup", "clock"},
     "panel": {"trace"},
