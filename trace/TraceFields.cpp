@@ -68,6 +68,9 @@ constexpr std::uint64_t notPlainBytes(std::uint64_t w) {
     return (w & TopBits) | anyBelow(w, ' ') | anyBelow(w ^ (Bytes * '\\'), 1);
 }
 
+// Whole numbers of fewer digits fit an int64 whatever they are.
+constexpr std::size_t MostPlainDigits = 18;
+
 constexpr std::array<std::int64_t, 9> PowersOfTen{
     1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000,
 };
@@ -110,9 +113,9 @@ constexpr auto True = fixedPart<4>("", "true", "");
 constexpr auto False = fixedPart<5>("", "false", "");
 
 // A line in the simulator's own form, read as it stands: its keys in its
-// order, plain strings, whole numbers and no space. Nothing for any other
-// form, which readJsonLine then reads; what this one reads, readJsonLine reads
-// the same.
+// order, plain strings, whole numbers and no space. It refuses any other form,
+// which readJsonLine then reads; what this one reads, readJsonLine reads the
+// same.
 class SimulatorLine {
 public:
     explicit SimulatorLine(std::string_view line)

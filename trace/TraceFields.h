@@ -19,9 +19,10 @@ struct TraceFields {
     enum class Key { TNs, Port, Bit, Level, Value, Result, LostLines };
     static constexpr std::size_t KeyCount = 7;
 
-    // Nothing for a key that is missing or not a whole number in int64's
-    // range; a number counts as a double reads it (1.0 and 1e2 are whole, and
-    // so is 1e-400, which a double reads as 0).
+    // The key's value, or std::nullopt when the key is missing or its value
+    // is not a whole number in int64's range; a number counts as a double
+    // reads it (1.0 and 1e2 are whole, and so is 1e-400, which a double reads
+    // as 0).
     std::optional<std::int64_t> operator[](Key key) const {
         return (wholes_ >> static_cast<unsigned>(key) & 1U) != 0
                    ? std::optional(numbers_[static_cast<std::size_t>(key)])
@@ -33,8 +34,8 @@ struct TraceFields {
         numbers_[static_cast<std::size_t>(key)] = n.value_or(0);
     }
 
-    // Whether the line has a "call"; the entry point it names, nothing
-    // unless it is a string that names one.
+    // Whether the line has a "call"; the entry point it names, or
+    // std::nullopt unless it is a string that names one.
     bool hasCall() const { return call_ != NoCall; }
     std::optional<device::Entry> call() const {
         return call_ < device::EntryNames.size() ? std::optional(static_cast<device::Entry>(call_))
@@ -44,7 +45,7 @@ struct TraceFields {
         call_ = entry ? static_cast<std::uint8_t>(*entry) : NamesNone;
     }
 
-    // Nothing when the line is not one JSON object.
+    // std::nullopt when the line is not one JSON object.
     static std::optional<TraceFields> read(std::string_view line);
     // The same without the simulator's own form read first: slower.
     static std::optional<TraceFields> readAnyForm(std::string_view line);

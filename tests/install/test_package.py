@@ -74,13 +74,23 @@ class PackageTest(unittest.TestCase):
         paragraphs = [p.splitlines() for p in copyright.split("\n\n")]
         self.assertTrue(paragraphs[0][0].startswith("Format: https://www.debian.org/doc/"
                                                     "packaging-manuals/copyright-format/1.0/"))
-        files = dict(line.split(": ", 1) for line in paragraphs[1] if not line.startswith(" "))
+
+        def fields(paragraph):
+            return dict(line.split(": ", 1) for line in paragraph if not line.startswith(" "))
+
+        files = fields(paragraphs[1])
         self.assertEqual(files["Files"], "*")
         self.assertEqual(files["Copyright"], "2026 The ledblinker authors")
         self.assertIn("Copyright (c) 2026 The ledblinker authors\n", licence)
         self.assertEqual(files["License"], "Expat")
-        # The licence's text, word for word, as the field's indented block.
-        block = "\n".join(line[1:] for p in paragraphs[1:] for line in p if line.startswith(" "))
+        # The panel carries nlohmann/json's code, and with it its authors'.
+        panel = next(p for p in paragraphs if fields(p).get("Files") == "usr/bin/device-panel")
+        self.assertEqual(fields(panel)["License"], "Expat")
+        self.assertIn(" 2013-2022 Niels Lohmann", panel)
+        # The licence's text, word for word, as the indented block of its own
+        # paragraph.
+        text = next(p for p in paragraphs if p[0] == "License: Expat")
+        block = "\n".join(line[1:] for line in text[1:])
         words = licence.split("Copyright (c) 2026 The ledblinker authors", 1)[1].split()
         self.assertEqual([w for w in block.split() if w != "."], words)
 

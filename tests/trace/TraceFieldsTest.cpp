@@ -1,6 +1,7 @@
-// The trace reader's own JSON reading, checked against an independent parser
-// (nlohmann/json): every line, well formed or not, must read the same both
-// ways.
+// The trace reader, checked against a document that nlohmann/json builds of
+// the line: the one pass for the simulator's own form and the reading of the
+// members from nlohmann/json's events must take from every line, well formed
+// or not, what the document holds.
 
 #include "trace/TraceFields.h"
 

@@ -21,7 +21,7 @@ SYSTEM = "win64" if WINEARCH == "win64" else "win32"
 NAME = f"ledblinker-0.1.0-{SYSTEM}"
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
                 "simulator/rakjov.dll", "simulator/README.txt", "simulator/ledblinker-sim.exe",
-                "simulator/device-panel.exe"}
+                "simulator/device-panel.exe", "simulator/nlohmann-json.txt"}
 TARGET = "C:\\Apps\\ledblinker"
 # Where it is installed again, over the first install.
 MOVED_TARGET = "C:\\Moved\\ledblinker"
