@@ -70,7 +70,7 @@ Series kernelTimer(std::chrono::milliseconds period, int count) {
     timer.start(period);
     pollfd fd{timer.handle(), POLLIN, 0};
     while (static_cast<int>(s.ticks.size()) < count) {
-        if (poll(&fd, 1, -1) == 1 && timer.expirations() > 0) {
+        if (poll(&fd, 1, -1) == 1 && timer.expirations().passed > 0) {
             s.ticks.push_back(nowNs());
             if (s.ticks.size() == 2) {
                 cpuAtSecondTick = threadCpuNs();

@@ -39,7 +39,7 @@ int main() {
                          static_cast<long long>((10 * Period).count()));
             return 1;
         }
-        const std::uint64_t fresh = timer.expirations();
+        const std::uint64_t fresh = timer.expirations().passed;
         const auto now = Clock::now();
         if (fresh == 0) {
             continue;

@@ -6,7 +6,8 @@ Checks, and exits 1 when one fails:
 - the trace is one whole start sequence, whole ticks in order with alternating
   values, and one close at the end;
 - tick k lies on grid point k of the 200 ms grid laid when the timer was armed:
-  none lost, none extra, never early, late by no more than a wake-up;
+  none lost (the clock drops a point whose tick would come more than 50 ms
+  late), none extra, never early, late by no more than a wake-up;
 - no drift: the median error of the last minute is that of the first minute,
   within DRIFT_BOUND_US (a clock re-armed from each tick would drift by its
   wake-up latency every tick, tens of ms a minute);

@@ -52,7 +52,7 @@ struct Run {
     }
 
     void kernelTick() {
-        const std::uint64_t fresh = timer.expirations();
+        const std::uint64_t fresh = timer.expirations().passed;
         if (fresh == 0 || kernelTicks >= ticksWanted) {
             return;
         }

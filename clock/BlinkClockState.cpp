@@ -19,6 +19,14 @@ void BlinkClockState::setEnabled(bool enabled) {
     arm();
 }
 
+// One hard cut, whatever made the tick late: room for a busy machine's
+// wake-up, and still a step that keeps the beat.
+bool BlinkClockState::isDue(const GridPoints& found, int intervalMs) {
+    const std::chrono::nanoseconds lateLimit =
+        std::chrono::nanoseconds(std::chrono::milliseconds(intervalMs)) / 4;
+    return found.passed > 0 && found.sinceLatest <= lateLimit;
+}
+
 void BlinkClockState::arm() {
     if (enabled_ && interval_ > 0) {
         kernelTimer_.start(std::chrono::milliseconds(interval_));

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "clock/TimerGrid.h"
+
 #include <chrono>
-#include <cstdint>
 
 #if defined(_WIN32)
 using KernelTimerHandle = void*; // a HANDLE, signalled at each expiry
@@ -12,8 +13,8 @@ using KernelTimerHandle = int; // a file descriptor, readable at each expiry
 // A periodic kernel timer whose expiries lie on a fixed grid: expiry k at the
 // start time + k x period, with no drift, as precisely as the kernel wakes.
 // The handle is watched by the event loop; after it signals, expirations()
-// tells how many grid points have passed, so a stall gives one tick, not a
-// burst, and the grid goes on. It needs no Qt.
+// tells how many grid points have passed and how long ago the latest did, so
+// a stall gives one look, not a burst, and the grid goes on. It needs no Qt.
 class KernelTimer {
 public:
     // Throws std::system_error when the kernel refuses a timer.
@@ -32,9 +33,9 @@ public:
     // without an event loop; true when it signalled.
     bool wait(std::chrono::milliseconds timeout) const;
 
-    // The grid points passed since the last call; 0 when none (a spurious
-    // wake-up, or a stop in between).
-    std::uint64_t expirations();
+    // The grid points passed since the last call, and how long ago the latest
+    // of them passed; none after a spurious wake-up, or a stop in between.
+    GridPoints expirations();
 
     // What the kernel gave, for reports: "timerfd", "high-resolution waitable
     // timer" or "waitable timer".
@@ -42,15 +43,14 @@ public:
 
 private:
     KernelTimerHandle handle_;
+    // On the clock the kernel timer runs on: CLOCK_MONOTONIC, or the
+    // performance counter.
+    TimerGrid grid_;
 #if defined(_WIN32)
     // A waitable timer fires once: each expiry is re-armed for the next grid
-    // point, counted on the performance counter from the start.
+    // point.
     void arm(std::chrono::nanoseconds due);
 
     bool highResolution_;
-    bool running_ = false;
-    std::chrono::nanoseconds period_{};
-    std::chrono::nanoseconds origin_{};
-    std::int64_t counted_ = 0;
 #endif
 };

@@ -17,6 +17,12 @@ timespec toTimespec(std::chrono::nanoseconds ns) {
             static_cast<long>(ns.count() % NsPerSecond)};
 }
 
+std::chrono::nanoseconds now() {
+    timespec reading{};
+    clock_gettime(CLOCK_MONOTONIC, &reading);
+    return std::chrono::seconds(reading.tv_sec) + std::chrono::nanoseconds(reading.tv_nsec);
+}
+
 void settime(int fd, int flags, const itimerspec& setting) {
     if (timerfd_settime(fd, flags, &setting, nullptr) != 0) {
         throw std::system_error(errno, std::generic_category(), "timerfd_settime");
@@ -37,24 +43,25 @@ KernelTimer::~KernelTimer() {
 
 // Absolute times on CLOCK_MONOTONIC: the kernel keeps the grid itself.
 void KernelTimer::start(std::chrono::nanoseconds period) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const std::chrono::nanoseconds first =
-        std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) + period;
-    settime(handle_, TFD_TIMER_ABSTIME, {toTimespec(period), toTimespec(first)});
+    const std::chrono::nanoseconds origin = now();
+    grid_.lay(origin, period);
+    settime(handle_, TFD_TIMER_ABSTIME, {toTimespec(period), toTimespec(origin + period)});
 }
 
 // Disarming also clears any expiry not yet read.
 void KernelTimer::stop() {
+    grid_.clear();
     settime(handle_, 0, {});
 }
 
-std::uint64_t KernelTimer::expirations() {
-    std::uint64_t count = 0;
-    if (read(handle_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) {
-        return 0;
-    }
-    return count;
+// The read only clears the signal; the count comes from the clock read after
+// it, like the Windows timer's. A point that passes in between signals again
+// and is found then or already: a look that finds nothing, never one point
+// counted twice.
+GridPoints KernelTimer::expirations() {
+    std::uint64_t signalled = 0;
+    [[maybe_unused]] const ssize_t got = read(handle_, &signalled, sizeof signalled);
+    return grid_.look(now());
 }
 
 bool KernelTimer::wait(std::chrono::milliseconds timeout) const {

@@ -59,33 +59,27 @@ KernelTimer::~KernelTimer() {
 }
 
 void KernelTimer::start(std::chrono::nanoseconds period) {
-    period_ = period;
-    origin_ = now();
-    counted_ = 0;
-    running_ = true;
-    arm(origin_ + period_);
+    const std::chrono::nanoseconds origin = now();
+    grid_.lay(origin, period);
+    arm(origin + period);
 }
 
 // A signal that came before the stop is consumed: no expiry is left to read.
 void KernelTimer::stop() {
-    running_ = false;
+    grid_.clear();
     CancelWaitableTimer(handle_);
     WaitForSingleObject(handle_, 0);
 }
 
-// The count comes from the clock, not from the signals: a signal a little
-// early, or one left over from before a restart, counts nothing, and a stall
-// counts every point it passed. Either way the timer is armed for the next
-// grid point.
-std::uint64_t KernelTimer::expirations() {
-    if (!running_) {
-        return 0;
+// The count comes from the clock, not from the signals (TimerGrid). Either
+// way the timer is armed for the next grid point.
+GridPoints KernelTimer::expirations() {
+    if (!grid_.isLaid()) {
+        return {};
     }
-    const std::int64_t passed = (now() - origin_) / period_;
-    const std::int64_t fresh = passed - counted_;
-    counted_ = passed;
-    arm(origin_ + (passed + 1) * period_);
-    return static_cast<std::uint64_t>(fresh);
+    const GridPoints found = grid_.look(now());
+    arm(grid_.nextPoint());
+    return found;
 }
 
 bool KernelTimer::wait(std::chrono::milliseconds timeout) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -47,6 +48,10 @@ std::string FollowedFile::absolute(std::string_view path) {
 std::string FollowedFile::parentOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+}
+
+std::string FollowedFile::reason(int error) {
+    return error == EACCES || error == EPERM ? "permission denied" : std::strerror(error);
 }
 
 // Never blocks: a FIFO put in the file's place after the look is refused by

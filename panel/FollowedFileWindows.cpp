@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 
 #include <windows.h>
 
@@ -82,6 +83,24 @@ std::string FollowedFile::parentOf(const std::string& path) {
     }
     // A drive's root keeps its backslash.
     return path.substr(0, slash == 2 && path[1] == ':' ? 3 : std::max<std::size_t>(slash, 1));
+}
+
+std::string FollowedFile::reason(int error) {
+    const auto code = static_cast<DWORD>(error);
+    if (code == ERROR_ACCESS_DENIED) {
+        return "permission denied";
+    }
+    wchar_t* buffer = nullptr;
+    const DWORD size = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = size != 0 ? std::wstring(buffer, size) : std::wstring();
+    LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.' ||
+                             text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text.empty() ? "error " + std::to_string(code) : narrow(text);
 }
 
 FollowedFile::Look FollowedFile::open(const std::string& path) {

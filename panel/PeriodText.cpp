@@ -20,6 +20,17 @@ constexpr std::array<Unit, 3> Units{{
     {std::numeric_limits<std::int64_t>::max(), 360'000'000'000, " h"},
 }};
 
+// "-12.3": the tenths as the number shown, without its unit.
+std::string periodNumber(std::int64_t tenths) {
+    const std::uint64_t size =
+        tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
+    std::string text(tenths < 0 ? "-" : "");
+    text += std::to_string(size / 10);
+    text += '.';
+    text += static_cast<char>('0' + size % 10);
+    return text;
+}
+
 } // namespace
 
 ShownPeriod shownPeriod(std::int64_t ns) {
@@ -33,19 +44,12 @@ ShownPeriod shownPeriod(std::int64_t ns) {
     return {static_cast<PeriodUnit>(unit - Units.begin()), tenths};
 }
 
-std::string periodNumber(std::int64_t tenths) {
-    const std::uint64_t size =
-        tenths < 0 ? 0 - static_cast<std::uint64_t>(tenths) : static_cast<std::uint64_t>(tenths);
-    std::string text(tenths < 0 ? "-" : "");
-    text += std::to_string(size / 10);
-    text += '.';
-    text += static_cast<char>('0' + size % 10);
-    return text;
+std::string periodText(const ShownPeriod& shown) {
+    return periodNumber(shown.tenths) + Units[static_cast<std::size_t>(shown.unit)].name;
 }
 
 std::string periodText(std::int64_t ns) {
-    const ShownPeriod shown = shownPeriod(ns);
-    return periodNumber(shown.tenths) + Units[static_cast<std::size_t>(shown.unit)].name;
+    return periodText(shownPeriod(ns));
 }
 
 } // namespace panel

@@ -18,10 +18,8 @@ struct ShownPeriod {
 };
 ShownPeriod shownPeriod(std::int64_t ns);
 
-// "-12.3": the tenths as the number shown, without its unit, for a view that
-// words the unit itself.
-std::string periodNumber(std::int64_t tenths);
 // "12.3 ms".
+std::string periodText(const ShownPeriod& shown);
 std::string periodText(std::int64_t ns);
 
 } // namespace panel

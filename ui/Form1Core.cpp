@@ -20,16 +20,22 @@ private:
 
 } // namespace
 
+// The window hears of a call that returned; one that threw ends the program.
+template <typename Call> void Form1Core::deviceCall(Call call) {
+    {
+        const RunningCall running(inCall_);
+        call();
+    }
+    window_.callReturned();
+}
+
 // A press during a call would start the device inside its own start; a second
 // press after it starts again and lays the grid afresh.
 void Form1Core::Command1_Click() {
     if (unloaded_ || inCall_) {
         return;
     }
-    {
-        const RunningCall call(inCall_);
-        blinker_.Start();
-    }
+    deviceCall([this] { blinker_.Start(); });
     if (closeAsked_) {
         closeIfAsked();
     } else {
@@ -37,15 +43,13 @@ void Form1Core::Command1_Click() {
     }
 }
 
-// A tick that comes during a call is dropped: the next one keeps the grid.
+// A tick that comes during a call is dropped, as are the grid points that
+// pass during the tick's own calls: the next tick comes on the grid.
 void Form1Core::Timer1_Timer() {
     if (unloaded_ || inCall_) {
         return;
     }
-    {
-        const RunningCall call(inCall_);
-        blinker_.Tick();
-    }
+    deviceCall([this] { blinker_.Tick(); });
     closeIfAsked();
 }
 
@@ -65,10 +69,7 @@ bool Form1Core::Form_Unload() {
 // The timer goes with the Stop: no tick follows it.
 void Form1Core::unload() {
     unloaded_ = true;
-    {
-        const RunningCall call(inCall_);
-        blinker_.Stop();
-    }
+    deviceCall([this] { blinker_.Stop(); });
     closeAsked_ = false;
     window_.stopTimer();
 }

@@ -9,7 +9,8 @@ namespace ui {
 // unload nothing reaches the blinker. A device library may run the window's
 // event loop inside one of its calls (a box of its own is up): while a call
 // runs, a press is ignored, a tick is skipped, not kept for later, and a close
-// waits until the call has returned, then unloads once.
+// waits until the call has returned, then unloads once. A tick comes on the
+// grid or not at all: the grid points that passed during a call give none.
 class Form1Core {
 public:
     // What the core asks of the window that forwards its events.
@@ -22,6 +23,10 @@ public:
         // A close that waited for a device call: the unload is done, the
         // window goes now.
         virtual void closeWindow() = 0;
+        // A device call has returned: the timer's grid points that passed
+        // while it ran give no tick, and what the window held off during the
+        // call may go on.
+        virtual void callReturned() = 0;
 
     protected:
         ~Window() = default;
@@ -35,10 +40,14 @@ public:
     // (now or before); false while a device call runs, when the unload follows
     // the call and ends with closeWindow().
     bool Form_Unload();
+    // While this holds, the window stays and nothing reaches the device;
+    // what the window cannot put off (the end of the session) it refuses.
+    bool isInDeviceCall() const { return inCall_; }
 
 private:
     void unload();
     void closeIfAsked();
+    template <typename Call> void deviceCall(Call call);
 
     Window& window_;
     blinker::LedBlinker blinker_;

@@ -1,109 +1,85 @@
 #include "panel/qt/DevicePanel.h"
 
 #include "panel/qt/PortCard.h"
+#include "panel/qt/QtColour.h"
 #include "panel/qt/QtTraceFollower.h"
 #include "panel/qt/TextReadout.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
+#include <QPalette>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <limits>
+#include <optional>
 
 namespace panel {
 
 namespace {
 
-constexpr std::array<const char*, 4> StateNames{
-    QT_TRANSLATE_NOOP("panel::DevicePanel", "not opened yet"),
-    QT_TRANSLATE_NOOP("panel::DevicePanel", "no device attached"),
-    QT_TRANSLATE_NOOP("panel::DevicePanel", "open"),
-    QT_TRANSLATE_NOOP("panel::DevicePanel", "closed"),
-};
-
-// Wide enough for the longest texts of the labels that change with every
-// call. They get a fixed size: a label of fixed size that changes its text
-// does not make the window lay itself out again, which would cost a tick far
-// more than its drawing.
-const char* const WidestCall = "SetDataBit 0.5 value -32768 → 3 reference not open";
-// Each unit's widest, as rounding may give it.
-constexpr std::array<std::int64_t, 3> WidestPeriods{-9'999'999'999, -999'999'999'999'999,
-                                                    std::numeric_limits<std::int64_t>::min()};
-// A bar beside the trace's path while it is caught up with.
-const char* const WidestProgress = "100 % of 999.9 MiB";
-constexpr int ProgressSteps = 1000;
 // While a long trace is caught up with, what was read is shown this often,
 // not after every slice: drawing the window costs more than reading a slice,
 // and the progress still moves at a readable pace.
 constexpr qint64 ShowCatchingUpEveryMs = 50;
 
-constexpr char NoValue[] = "—";
+QString qText(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 // Plain text, whatever the trace puts in it: a label would take markup as rich
 // text, and draw it at any size.
-QLabel* valueLabel(const char* name, QWidget* parent) {
+QLabel* valueLabel(const char* name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    label->setText(NoValue);
+    label->setText(text);
     return label;
 }
 
-TextReadout* readout(const char* name, QWidget* parent) {
+TextReadout* readout(const char* name, const QString& text, QWidget* parent) {
     auto* readout = new TextReadout(parent);
     readout->setObjectName(name);
-    readout->setText(NoValue);
+    readout->setText(text);
     return readout;
 }
 
-// A tooltip is rich text whenever it looks like markup; this one never is.
-QString plainToolTip(const QString& text) {
-    return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped());
-}
-
-// The core's number in a text of each unit, by PeriodUnit.
-constexpr std::array<const char*, 3> PeriodTexts{
-    QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 ms"),
-    QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 s"),
-    QT_TRANSLATE_NOOP("panel::DevicePanel", "%1 h"),
-};
-
-QString periodText(const ShownPeriod& shown) {
-    return DevicePanel::tr(PeriodTexts[static_cast<std::size_t>(shown.unit)])
-        .arg(QString::fromStdString(periodNumber(shown.tenths)));
-}
-
-QString period(std::int64_t ns) {
-    return periodText(shownPeriod(ns));
+// The whole of a text the label may cut: in a tooltip, which is rich text
+// whenever it looks like markup (this one never is), and as plain text for a
+// screen reader, which would otherwise be given the tooltip's markup.
+void describe(QLabel* label, const std::string& plain) {
+    const QString text = QString::fromStdString(plain);
+    label->setToolTip(
+        text.isEmpty()
+            ? QString()
+            : QStringLiteral("<p style='white-space:pre'>%1</p>").arg(text.toHtmlEscaped()));
+    label->setAccessibleDescription(text);
 }
 
 } // namespace
 
 DevicePanel::DevicePanel(std::string_view tracePath, QWidget* parent)
     : QWidget(parent), follower_(new QtTraceFollower(tracePath, this)),
-      path_(QString::fromLocal8Bit(follower_->follower().path())) {
-    setWindowTitle(tr("Simulated device"));
+      presenter_(model_, follower_->follower()), noValue_(qText(Presenter::NoValue)) {
+    setWindowTitle(qText(Presenter::Title));
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(10);
+    layout->setContentsMargins(Layout::MarginX, Layout::MarginY, Layout::MarginX, Layout::MarginY);
+    layout->setSpacing(Layout::SectionSpacing);
 
     auto* linesArea = new QWidget(this);
     auto* linesLayout = new QVBoxLayout(linesArea);
     linesLayout->setContentsMargins(0, 0, 0, 0);
-    linesLayout->setSpacing(8);
-    noLines_ = new QLabel(tr("No output line touched yet."), linesArea);
-    noLines_->setEnabled(false);
+    linesLayout->setSpacing(Layout::CardSpacing);
+    noLines_ = new QLabel(qText(Presenter::NoLines), linesArea);
+    noLines_->setObjectName("noLines");
+    dimPlaceholder();
     linesLayout->addWidget(noLines_);
     for (int port = 0; port < DeviceModel::Ports; ++port) {
         addPort(port, linesArea);
@@ -117,43 +93,53 @@ DevicePanel::DevicePanel(std::string_view tracePath, QWidget* parent)
     layout->addWidget(rule);
 
     auto* form = new QFormLayout;
-    form->setHorizontalSpacing(14);
-    form->setVerticalSpacing(6);
+    form->setHorizontalSpacing(Layout::LabelSpacing);
+    form->setVerticalSpacing(Layout::RowSpacing);
     form->setLabelAlignment(Qt::AlignLeft);
-    deviceState_ = valueLabel("deviceState", this);
-    deviceState_->setContentsMargins(8, 2, 8, 2);
+    deviceState_ = valueLabel("deviceState", noValue_, this);
+    deviceState_->setContentsMargins(Layout::BadgePaddingX, Layout::BadgePaddingY,
+                                     Layout::BadgePaddingX, Layout::BadgePaddingY);
     deviceState_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    lastCall_ = readout("lastCall", this);
-    lastCall_->fitTo({QString::fromUtf8(WidestCall)});
-    togglePeriod_ = readout("togglePeriod", this);
-    togglePeriod_->fitTo(
-        {period(WidestPeriods[0]), period(WidestPeriods[1]), period(WidestPeriods[2])});
+    lastCall_ = readout("lastCall", noValue_, this);
+    lastCall_->fitTo({qText(Presenter::WidestCall)});
+    togglePeriod_ = readout("togglePeriod", noValue_, this);
+    const std::array<std::string, 3> widest = Presenter::widestPeriods();
+    togglePeriod_->fitTo({qText(widest[0]), qText(widest[1]), qText(widest[2])});
     // A long bad line or path is cut at the window's edge; the tooltip holds
     // all of it.
-    badLines_ = valueLabel("badLines", this);
+    badLines_ = valueLabel("badLines", noValue_, this);
     badLines_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    notTraced_ = valueLabel("notTraced", this);
-    trace_ = valueLabel("trace", this);
+    notTraced_ = valueLabel("notTraced", noValue_, this);
+    trace_ = valueLabel("trace", noValue_, this);
     trace_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    trace_->setToolTip(plainToolTip(path_));
-    // Of the row's height, so that showing it moves nothing.
+    describe(trace_, presenter_.description(Row::Trace));
+    // Of the row's height, so that showing it moves nothing; its text as
+    // readable on the part done as on the rest.
     progress_ = new QProgressBar(this);
     progress_->setObjectName("progress");
-    progress_->setRange(0, ProgressSteps);
+    progress_->setRange(0, Presenter::ProgressSteps);
     progress_->setFixedSize(
-        progress_->fontMetrics().horizontalAdvance(QString::fromUtf8(WidestProgress)) + 24,
+        progress_->fontMetrics().horizontalAdvance(qText(Presenter::WidestProgress)) +
+            Layout::ProgressPadding,
         trace_->sizeHint().height());
+    QPalette bar = progress_->palette();
+    bar.setColor(QPalette::Highlight, qColour(Presenter::ProgressColour));
+    bar.setColor(QPalette::HighlightedText, qColour(Presenter::ProgressText));
+    progress_->setPalette(bar);
     progress_->hide();
     auto* traceRow = new QHBoxLayout;
-    traceRow->setSpacing(8);
+    traceRow->setSpacing(Layout::ProgressSpacing);
     traceRow->addWidget(progress_);
     traceRow->addWidget(trace_);
-    form->addRow(tr("Device"), deviceState_);
-    form->addRow(tr("Last call"), lastCall_);
-    form->addRow(tr("Toggle period"), togglePeriod_);
-    form->addRow(tr("Bad lines"), badLines_);
-    form->addRow(tr("Calls not traced"), notTraced_);
-    form->addRow(tr("Trace"), traceRow);
+    const std::array<QWidget*, RowCount> values{deviceState_, lastCall_,  togglePeriod_,
+                                                badLines_,    notTraced_, nullptr};
+    for (std::size_t row = 0; row < RowCount; ++row) {
+        if (values[row]) {
+            form->addRow(qText(Presenter::RowLabels[row]), values[row]);
+        } else {
+            form->addRow(qText(Presenter::RowLabels[row]), traceRow);
+        }
+    }
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     layout->addLayout(form);
     layout->addStretch();
@@ -229,19 +215,16 @@ void DevicePanel::showLines(const DeviceModel::LineSet& changed) {
 
 void DevicePanel::showStatus() {
     showDeviceState();
-    lastCall_->setText(model_.lastCall() ? lastCallText() : NoValue);
-    togglePeriod_->setText(model_.togglePeriodNs() ? togglePeriodText() : NoValue);
+    lastCall_->setText(model_.lastCall() ? lastCallText() : noValue_);
+    togglePeriod_->setText(model_.togglePeriodNs() ? togglePeriodText() : noValue_);
     if (model_.badLines() != shownBadLines_) {
         shownBadLines_ = model_.badLines();
-        const QString last = QString::fromStdString(model_.lastBadLine());
-        badLines_->setText(shownBadLines_ == 0
-                               ? QStringLiteral("0")
-                               : tr("%1, the last: %2").arg(shownBadLines_).arg(last));
-        badLines_->setToolTip(shownBadLines_ == 0 ? QString() : plainToolTip(last));
+        badLines_->setText(QString::fromStdString(presenter_.text(Row::BadLines)));
+        describe(badLines_, presenter_.description(Row::BadLines));
     }
     if (model_.notTraced() != shownNotTraced_) {
         shownNotTraced_ = model_.notTraced();
-        notTraced_->setText(QString::number(shownNotTraced_));
+        notTraced_->setText(QString::fromStdString(presenter_.text(Row::NotTraced)));
     }
     showTrace();
 }
@@ -249,54 +232,24 @@ void DevicePanel::showStatus() {
 const QString& DevicePanel::lastCallText() {
     trace::TraceCall call = *model_.lastCall();
     call.tNs = 0;
-    return callTexts_.text(call, [&call] { return QString::fromStdString(call.describe()); });
+    return callTexts_.text(call,
+                           [&call] { return QString::fromStdString(Presenter::lastCall(call)); });
 }
 
 const QString& DevicePanel::togglePeriodText() {
     const ShownPeriod shown = shownPeriod(*model_.togglePeriodNs());
-    return periodTexts_.text(shown, [&shown] { return periodText(shown); });
+    return periodTexts_.text(shown, [&shown] { return QString::fromStdString(periodText(shown)); });
 }
 
 // The path, and why it is not followed or how far it has been read.
 void DevicePanel::showTrace() {
-    const TraceFollower& follower = follower_->follower();
-    if (follower.isFollowing()) {
-        trace_->setText(path_);
-    } else if (follower.obstacle() == TraceFollower::Obstacle::None) {
-        trace_->setText(tr("%1 (waiting for the file)").arg(path_));
-    } else {
-        trace_->setText(tr("%1 (%2)").arg(path_, whyNotFollowing()));
+    trace_->setText(QString::fromStdString(presenter_.text(Row::Trace)));
+    const std::optional<Progress> progress = presenter_.progress();
+    if (progress) {
+        progress_->setValue(progress->done);
+        progress_->setFormat(QString::fromStdString(progress->text));
     }
-    const bool catchingUp = follower.isCatchingUp();
-    if (catchingUp) {
-        const auto steps = static_cast<double>(ProgressSteps);
-        progress_->setValue(static_cast<int>(steps * static_cast<double>(follower.offset()) /
-                                             static_cast<double>(follower.size())));
-        progress_->setFormat(tr("%p % of %1").arg(locale().formattedDataSize(follower.size())));
-    }
-    progress_->setVisible(catchingUp);
-}
-
-QString DevicePanel::whyNotFollowing() const {
-    const TraceFollower& follower = follower_->follower();
-    switch (follower.obstacle()) {
-    case TraceFollower::Obstacle::None:
-        break;
-    case TraceFollower::Obstacle::IsADirectory:
-        return tr("is a directory");
-    case TraceFollower::Obstacle::NotARegularFile:
-        return tr("not a regular file");
-    case TraceFollower::Obstacle::Error:
-        if (follower.error() == EACCES || follower.error() == EPERM) {
-            return tr("permission denied");
-        }
-        QString text = QString::fromLocal8Bit(std::strerror(follower.error()));
-        if (!text.isEmpty()) {
-            text[0] = text[0].toLower();
-        }
-        return text;
-    }
-    return {};
+    progress_->setVisible(progress.has_value());
 }
 
 // A coloured badge; its style is set only when the state changes.
@@ -306,10 +259,35 @@ void DevicePanel::showDeviceState() {
         return;
     }
     shownState_ = state;
-    deviceState_->setText(tr(StateNames[static_cast<std::size_t>(state)]));
+    deviceState_->setText(qText(Presenter::stateName(model_.state())));
     deviceState_->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: white; border-radius: 4px; }")
-            .arg(StateColours[static_cast<std::size_t>(state)].name()));
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: %3px; }")
+            .arg(qColour(Presenter::stateColour(model_.state())).name(),
+                 qColour(Presenter::BadgeText).name(), QString::number(Layout::BadgeRadius)));
+}
+
+// The placeholder stands back from the texts round it, as readable as any.
+void DevicePanel::dimPlaceholder() {
+    QPalette dim = palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor text = dim.color(group, QPalette::WindowText);
+        const QColor background = dim.color(group, QPalette::Window);
+        const auto colour = [](const QColor& c) {
+            return Colour{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
+                          static_cast<std::uint8_t>(c.blue())};
+        };
+        dim.setColor(group, QPalette::WindowText,
+                     qColour(Presenter::dimmed(colour(text), colour(background))));
+    }
+    noLines_->setPalette(dim);
+}
+
+void DevicePanel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && noLines_) {
+        dimPlaceholder();
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace panel

@@ -2,18 +2,18 @@
 
 #include "panel/DeviceModel.h"
 #include "panel/PeriodText.h"
+#include "panel/Presenter.h"
 #include "panel/qt/KeptTexts.h"
 #include "trace/TraceLine.h"
 
-#include <QColor>
 #include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 class QLabel;
@@ -29,26 +29,24 @@ class QtTraceFollower;
 // port, as an LED with its name and sink level; the device's state, the last
 // call, the measured toggle period, the lines that were not calls and the calls
 // that were not traced. It draws what its DeviceModel holds, and the model is
-// fed by a QtTraceFollower. Every text that comes from the trace is shown as
-// plain text: anyone can write the file.
+// fed by a QtTraceFollower; what each row says comes from the Presenter. Every
+// text that comes from the trace is shown as plain text: anyone can write the
+// file.
 //
 // Children carry object names for those who look at the window from outside:
-// "port-P" for the card of port P (a PortCard), "deviceState", "lastCall", "togglePeriod",
-// "badLines", "notTraced", "trace" and "progress" (shown while a long trace is caught up with).
+// "port-P" for the card of port P (a PortCard), "noLines" (shown while there
+// is none), "deviceState", "lastCall", "togglePeriod", "badLines",
+// "notTraced", "trace" and "progress" (shown while a long trace is caught up
+// with).
 class DevicePanel : public QWidget {
     Q_OBJECT
 
 public:
-    // The background of the device state, by DeviceState.
-    static constexpr std::array<QColor, 4> StateColours{{
-        {0x75, 0x75, 0x75}, // not opened
-        {0xc6, 0x28, 0x28}, // no device
-        {0x2e, 0x7d, 0x32}, // open
-        {0x37, 0x47, 0x4f}, // closed
-    }};
-
     // The path as the system's bytes: shown with U+FFFD for those that are not text.
     explicit DevicePanel(std::string_view tracePath, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void addPort(int port, QWidget* parent);
@@ -61,11 +59,12 @@ private:
     void showTrace();
     const QString& lastCallText();
     const QString& togglePeriodText();
-    QString whyNotFollowing() const;
+    void dimPlaceholder();
 
     DeviceModel model_;
     QtTraceFollower* follower_ = nullptr;
-    QString path_; // as shown
+    Presenter presenter_;
+    QString noValue_;
     std::array<PortCard*, DeviceModel::Ports> ports_{};
     QLabel* noLines_ = nullptr;
     QLabel* deviceState_ = nullptr;

@@ -7,9 +7,9 @@ namespace panel {
 
 namespace {
 
-constexpr qreal LampRadius = 11; // the coloured disc
-constexpr qreal BezelWidth = 2.5;
-constexpr QColor BezelColour{0x46, 0x4a, 0x48};
+constexpr qreal LampRadius = Layout::LampRadius;
+constexpr qreal BezelWidth = Layout::BezelWidth;
+constexpr QColor BezelColour = qColour(Presenter::BezelColour);
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "panel/Presenter.h"
+#include "panel/qt/QtColour.h"
+
 #include <QColor>
 #include <QPixmap>
 
@@ -15,10 +18,10 @@ namespace panel {
 class Lamp {
 public:
     // The square a lamp takes, with room for its glow.
-    static constexpr int Size = 36;
+    static constexpr int Size = Layout::LampSize;
     // The flat colour of the lamp's middle, lit and dark.
-    static constexpr QColor LitColour{0x4c, 0xf0, 0x6c};
-    static constexpr QColor DarkColour{0x2c, 0x3b, 0x30};
+    static constexpr QColor LitColour = qColour(Presenter::LitColour);
+    static constexpr QColor DarkColour = qColour(Presenter::DarkColour);
 
     // The lamp on background, for a device pixel ratio; drawn again only when
     // either changes.

@@ -1,6 +1,8 @@
 #include "panel/qt/PortCard.h"
 
+#include "panel/Presenter.h"
 #include "panel/qt/PortCardAccessible.h"
+#include "panel/qt/QtColour.h"
 #include "trace/TraceFormat.h"
 
 #include <QAccessible>
@@ -16,16 +18,20 @@ namespace panel {
 
 namespace {
 
-constexpr QMargins Margins{12, 8, 12, 8};
-constexpr int Spacing = 14; // between the port's name and the lines, and between lines
-constexpr int TextGap = 1;  // between a lamp, its line's name and its sink level
-// Set apart from the levels, for a line that the trace never gave one.
-constexpr QColor NoSinkColour{0xa0, 0x52, 0x2d};
+constexpr QMargins Margins{Layout::CardPaddingX, Layout::CardPaddingY, Layout::CardPaddingX,
+                           Layout::CardPaddingY};
+constexpr int Spacing = Layout::CellSpacing;
+constexpr int TextGap = Layout::TextGap;
+constexpr QColor NoSinkColour = qColour(Presenter::NoSinkColour);
+
+QString sinkLabel(int level) {
+    return QString::fromStdString(sinkText(level));
+}
 
 } // namespace
 
 PortCard::PortCard(int port, QWidget* parent)
-    : QFrame(parent), port_(port), title_(tr("Port %1").arg(port)) {
+    : QFrame(parent), port_(port), title_(QString::fromStdString(Presenter::portTitle(port))) {
     // Screen readers see an LED for each line, not one picture.
     static const bool accessible = (QAccessible::installFactory(PortCardAccessible::create), true);
     Q_UNUSED(accessible);
@@ -38,9 +44,9 @@ PortCard::PortCard(int port, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     for (int bit = 0; bit < Bits; ++bit) {
         Line& line = lines_[index(bit)];
-        line.name = QStringLiteral("%1.%2").arg(port).arg(bit);
-        line.ledName = tr("LED %1").arg(line.name);
-        line.sink = tr("no sink");
+        line.name = QString::fromStdString(Presenter::lineName(port, bit));
+        line.ledName = QString::fromStdString(Presenter::ledName(port, bit));
+        line.sink = sinkLabel(-1);
     }
     measure();
 }
@@ -65,7 +71,7 @@ void PortCard::showLine(int bit, const DeviceModel::OutputLine& shown) {
         return;
     }
     if (changed.sink) {
-        line.sink = line.level >= 0 ? tr("sink %1").arg(line.level) : tr("no sink");
+        line.sink = sinkLabel(line.level);
     }
     if (changed.shown) {
         // The lines after it move.
@@ -157,20 +163,21 @@ void PortCard::measure() {
     boldFont_ = font();
     boldFont_.setBold(true);
     sinkFont_ = font();
-    sinkFont_.setPointSizeF(sinkFont_.pointSizeF() * 0.85);
+    sinkFont_.setPointSizeF(sinkFont_.pointSizeF() * Layout::SinkFontPercent / 100);
     noSinkFont_ = sinkFont_;
     noSinkFont_.setItalic(true);
 
     const QFontMetrics bold(boldFont_);
     const QFontMetrics sink(sinkFont_);
-    titleWidth_ =
-        std::max(bold.horizontalAdvance(tr("Port 0")) + 12, bold.horizontalAdvance(title_));
-    cellWidth_ = std::max(Lamp::Size, QFontMetrics(noSinkFont_).horizontalAdvance(tr("no sink")));
+    titleWidth_ = std::max(bold.horizontalAdvance(QString::fromStdString(Presenter::portTitle(0))) +
+                               Layout::TitleSpace,
+                           bold.horizontalAdvance(title_));
+    cellWidth_ = std::max(Lamp::Size, QFontMetrics(noSinkFont_).horizontalAdvance(sinkLabel(-1)));
     for (const Line& line : lines_) {
         cellWidth_ = std::max(cellWidth_, bold.horizontalAdvance(line.name));
     }
     for (int level = 0; level <= trace::MaxSinkLevel; ++level) {
-        cellWidth_ = std::max(cellWidth_, sink.horizontalAdvance(tr("sink %1").arg(level)));
+        cellWidth_ = std::max(cellWidth_, sink.horizontalAdvance(sinkLabel(level)));
     }
     nameHeight_ = bold.height();
     sinkHeight_ = sink.height();

@@ -1,61 +1,19 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file.
 
+#include "panel/CommandLine.h"
 #include "panel/qt/DevicePanel.h"
 #include "startup/DisplayFailure.h"
 #include "startup/StandardStreams.h"
 
 #include <QApplication>
 #include <QByteArrayList>
-#include <QPoint>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace {
-
-constexpr char Usage[] = "usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
-constexpr char Help[] = "\n"
-                        "Draws the simulated device from the trace file that its library writes\n"
-                        "(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
-                        "file need not exist yet: the panel waits for it.\n"
-                        "\n"
-                        "      --at X,Y   open the window with its top left corner at X,Y, in\n"
-                        "                 pixels at 96 DPI (ledblinker-sim opens it beside\n"
-                        "                 ledblinker's window); else the window system places it\n"
-                        "  -h, --help     show this help and exit\n"
-                        "  -v, --version  show the version and exit\n"
-                        "\n"
-                        "Exit status: 0 when the window is closed, 2 for a wrong command line\n"
-                        "or no display.\n";
-constexpr char Version[] =
-    "device-panel " LEDBLINKER_VERSION "\n"
-    "Copyright (c) 2026 The ledblinker authors\n"
-    "License MIT: see the LICENSE file (/usr/share/doc/ledblinker/copyright when installed).\n";
-
-int usageError(const char* what, const char* argument) {
-    std::fprintf(stderr, "device-panel: %s%s\n%s", what, argument, Usage);
-    return 2;
-}
-
-// "X,Y", whole numbers of pixels.
-std::optional<QPoint> place(std::string_view text) {
-    int x = 0;
-    int y = 0;
-    const char* end = text.data() + text.size();
-    const auto [comma, xError] = std::from_chars(text.data(), end, x);
-    if (xError != std::errc() || comma == end || *comma != ',') {
-        return std::nullopt;
-    }
-    const auto [rest, yError] = std::from_chars(comma + 1, end, y);
-    if (yError != std::errc() || rest != end) {
-        return std::nullopt;
-    }
-    return QPoint(x, y);
-}
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -97,44 +55,11 @@ void endOnFatalMessage(QtMsgType type, const QMessageLogContext&, const QString&
 
 int main(int argc, char* argv[]) {
     startup::openNullOnClosed();
-    const char* trace = nullptr;
-    std::optional<QPoint> at;
-    bool options = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (options && (arg == "-h" || arg == "--help")) {
-            std::fputs(Usage, stdout);
-            std::fputs(Help, stdout);
-            return 0;
-        }
-        if (options && (arg == "-v" || arg == "--version")) {
-            std::fputs(Version, stdout);
-            return 0;
-        }
-        if (options && (arg == "--at" || arg.starts_with("--at="))) {
-            const char* value = arg == "--at" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 5;
-            if (value == nullptr) {
-                return usageError("--at needs a place, X,Y", "");
-            }
-            at = place(value);
-            if (!at) {
-                return usageError("--at takes a place X,Y in whole pixels; given: ", value);
-            }
-        } else if (options && arg == "--") {
-            options = false;
-        } else if (options && arg.size() > 1 && arg.front() == '-') {
-            return usageError("unknown option ", argv[i]);
-        } else if (trace != nullptr) {
-            return usageError("one trace file only; also given: ", argv[i]);
-        } else {
-            trace = argv[i];
-        }
-    }
-    if (trace == nullptr) {
-        return usageError("no trace file given", "");
-    }
-    if (*trace == '\0') {
-        return usageError("the trace file's name is empty", "");
+    const panel::CommandLine line =
+        panel::CommandLine::read(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.action != panel::CommandLine::Action::Show) {
+        std::fputs(line.said.c_str(), line.status() == 0 ? stdout : stderr);
+        return line.status();
     }
     if (hasNoDisplay()) {
         std::fputs("device-panel: no display: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
@@ -149,11 +74,11 @@ int main(int argc, char* argv[]) {
     QApplication app(qtArgc, argv);
     qInstallMessageHandler(qtHandler);
     // The name as its bytes: a name that is not text is still the file's.
-    panel::DevicePanel panel(trace);
+    panel::DevicePanel panel(line.trace);
     // Where it is told (beside the program's window, by ledblinker-sim), and
     // without taking the focus from the program.
-    if (at) {
-        panel.move(*at);
+    if (line.at) {
+        panel.move(line.at->x, line.at->y);
     }
     panel.setAttribute(Qt::WA_ShowWithoutActivating);
     panel.show();

@@ -139,8 +139,8 @@ HRESULT PanelAccessible::get_accName(VARIANT child, BSTR* name) {
     if (at < 0) {
         return E_INVALIDARG;
     }
-    return text(name, at < LineCount ? panel_->ledName(lineAt(at))
-                                     : std::wstring(PanelWindow::readoutName(rowAt(at))));
+    return text(name,
+                at < LineCount ? panel_->ledName(lineAt(at)) : PanelWindow::readoutName(rowAt(at)));
 }
 
 HRESULT PanelAccessible::get_accValue(VARIANT child, BSTR* value) {
@@ -164,7 +164,11 @@ HRESULT PanelAccessible::get_accDescription(VARIANT child, BSTR* description) {
     if (at < 0) {
         return E_INVALIDARG;
     }
-    return at < LineCount ? text(description, panel_->sinkText(lineAt(at))) : S_FALSE;
+    if (at < LineCount) {
+        return text(description, panel_->sinkText(lineAt(at)));
+    }
+    const std::wstring whole = panel_->readoutDescription(rowAt(at));
+    return whole.empty() ? S_FALSE : text(description, whole);
 }
 
 HRESULT PanelAccessible::get_accRole(VARIANT child, VARIANT* role) {

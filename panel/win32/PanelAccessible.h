@@ -12,9 +12,11 @@ class PanelWindow;
 // by child id index + 1: a read-only check box "LED p.b", checked while lit,
 // described by its sink level, invisible while the trace has not touched it;
 // after them a static text for each status row, named by its label, its text
-// the value. The window raises the state-change and value-change events. A reader may hold the
-// object after the window is gone: it is then disconnected. COM's interfaces have no virtual
-// destructor: Release() deletes.
+// the value, described in plain text by the whole of what the value may cut
+// (the path, the last bad line). The window raises the state-change,
+// value-change and description-change events. A reader may hold the object
+// after the window is gone: it is then disconnected. COM's interfaces have no
+// virtual destructor: Release() deletes.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class PanelAccessible final : public IAccessible {

@@ -1,17 +1,12 @@
 #include "panel/win32/PanelWindow.h"
 
-#include "panel/PeriodText.h"
 #include "panel/WideText.h"
 #include "panel/win32/PanelAccessible.h"
-#include "trace/TraceFormat.h"
 #include "win32/Dpi.h"
 
 #include <oleacc.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cwctype>
-#include <limits>
+#include <optional>
 #include <system_error>
 
 namespace panel {
@@ -26,122 +21,21 @@ constexpr DWORD ExStyle = 0;
 // The icon's resource number in device-panel.rc.
 constexpr WORD IconId = 1;
 
-// Sizes in pixels at 96 DPI.
-constexpr int Margin = 16;
-constexpr int CardPadding = 10; // inside a card's border
-constexpr int CardSpacing = 8;
-constexpr int CellSpacing = 14; // between the port's name and the lines, and between lines
-constexpr int TextGap = 1;      // between a lamp, its line's name and its sink level
-constexpr int RuleSpace = 10;
-constexpr int LabelSpacing = 14;
-constexpr int RowSpacing = 6;
-constexpr int BadgePadding = 8; // left and right; 2 above and below
-constexpr int ProgressSpacing = 8;
-constexpr int LampSize = 36;
-constexpr double LampRadius = 11; // the coloured disc, in a bezel
-constexpr double BezelWidth = 2.5;
-// The longest path shown whole; a longer one ends in "...".
-constexpr int PathWidth = 560;
-constexpr int ProgressSteps = 1000;
+// The rows drawn or told apart from the others, by index.
+constexpr int DeviceRow = static_cast<int>(Row::Device);
+constexpr int BadLinesRow = static_cast<int>(Row::BadLines);
+constexpr int TraceRow = static_cast<int>(Row::Trace);
 
-constexpr COLORREF LitColour = RGB(0x4c, 0xf0, 0x6c);
-constexpr COLORREF DarkColour = RGB(0x2c, 0x3b, 0x30);
-constexpr COLORREF BezelColour = RGB(0x46, 0x4a, 0x48);
-constexpr COLORREF NoSinkColour = RGB(0xa0, 0x52, 0x2d);
-constexpr COLORREF ProgressColour = RGB(0x2e, 0x7d, 0x32);
-// The background of the device state, by DeviceState.
-constexpr std::array<COLORREF, 4> StateColours{
-    RGB(0x75, 0x75, 0x75), // not opened
-    RGB(0xc6, 0x28, 0x28), // no device
-    RGB(0x2e, 0x7d, 0x32), // open
-    RGB(0x37, 0x47, 0x4f), // closed
-};
-constexpr std::array<const wchar_t*, 4> StateNames{
-    L"not opened yet",
-    L"no device attached",
-    L"open",
-    L"closed",
-};
-constexpr std::array<const wchar_t*, PanelWindow::Rows> RowLabels{
-    L"Device", L"Last call", L"Toggle period", L"Bad lines", L"Calls not traced", L"Trace",
-};
-enum Row { DeviceRow, LastCallRow, PeriodRow, BadLinesRow, NotTracedRow, TraceRow };
-
-// Wide enough for the longest texts of the rows that change with every call,
-// so that a call moves nothing.
-constexpr wchar_t WidestCall[] = L"SetDataBit 0.5 value -32768 \u2192 3 reference not open";
-constexpr wchar_t WidestProgress[] = L"100 % of 999.99 MiB";
-constexpr wchar_t NoLines[] = L"No output line touched yet.";
-constexpr wchar_t NoValue[] = L"\u2014";
 constexpr UINT TextFlags = DT_SINGLELINE | DT_NOPREFIX | DT_VCENTER;
-
-template <typename... Args> std::wstring format(const wchar_t* pattern, Args... args) {
-    std::array<wchar_t, 64> text{};
-    std::swprintf(text.data(), text.size(), pattern, args...);
-    return text.data();
-}
-
-int textWidth(HDC dc, HFONT font, const std::wstring& text) {
-    SelectObject(dc, font);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    return size.cx;
-}
-
-int textHeight(HDC dc, HFONT font) {
-    SelectObject(dc, font);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    return metrics.tmHeight;
-}
-
-std::wstring lineName(std::size_t index) {
-    return format(L"%d.%d", static_cast<int>(index) / DeviceModel::BitsPerPort,
-                  static_cast<int>(index) % DeviceModel::BitsPerPort);
-}
-
-// As Qt's QLocale::formattedDataSize gives it: two decimals in IEC units.
-std::wstring dataSize(std::int64_t bytes) {
-    if (bytes < 1024) {
-        return format(L"%lld bytes", static_cast<long long>(bytes));
-    }
-    constexpr std::array<const wchar_t*, 4> Units{L"KiB", L"MiB", L"GiB", L"TiB"};
-    auto size = static_cast<double>(bytes) / 1024;
-    std::size_t unit = 0;
-    for (; size >= 1024 && unit + 1 < Units.size(); ++unit) {
-        size /= 1024;
-    }
-    return format(L"%.2f %ls", size, Units[unit]);
-}
-
-// Each unit's widest, as rounding may give it.
-int widestPeriod(HDC dc, HFONT font) {
-    int widest = 0;
-    for (const std::int64_t ns : {std::int64_t{-9'999'999'999}, std::int64_t{-999'999'999'999'999},
-                                  std::numeric_limits<std::int64_t>::min()}) {
-        widest = std::max(widest, textWidth(dc, font, widen(periodText(ns))));
-    }
-    return widest;
-}
-
-COLORREF mix(COLORREF over, COLORREF under, int alpha) {
-    const auto channel = [alpha](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
-    return RGB(channel(GetRValue(over), GetRValue(under)),
-               channel(GetGValue(over), GetGValue(under)),
-               channel(GetBValue(over), GetBValue(under)));
-}
 
 void fill(HDC dc, const RECT& rect, COLORREF colour) {
     SetDCBrushColor(dc, colour);
     FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
-void disc(HDC dc, double x, double y, double radius, COLORREF colour) {
+void frame(HDC dc, const RECT& rect, COLORREF colour) {
     SetDCBrushColor(dc, colour);
-    SelectObject(dc, GetStockObject(DC_BRUSH));
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    const auto at = [](double v) { return static_cast<int>(v + 0.5); };
-    Ellipse(dc, at(x - radius), at(y - radius), at(x + radius) + 1, at(y + radius) + 1);
+    FrameRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
 void registerClass(HINSTANCE instance, WNDPROC windowProc) {
@@ -166,9 +60,10 @@ void registerClass(HINSTANCE instance, WNDPROC windowProc) {
 } // namespace
 
 PanelWindow::PanelWindow(HINSTANCE instance, std::string_view tracePath)
-    : follower_(tracePath, *this), path_(widen(follower_.path())) {
+    : follower_(tracePath, *this), presenter_(model_, follower_),
+      colours_(PanelColours::ofSystem()) {
     registerClass(instance, &PanelWindow::windowProc);
-    if (!CreateWindowExW(ExStyle, ClassName, L"Simulated device", Style, CW_USEDEFAULT,
+    if (!CreateWindowExW(ExStyle, ClassName, widen(Presenter::Title).c_str(), Style, CW_USEDEFAULT,
                          CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this)) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "CreateWindowExW");
@@ -211,15 +106,16 @@ bool PanelWindow::keepFailure(bool (TraceFollower::*step)()) {
 }
 
 std::wstring PanelWindow::ledName(std::size_t line) const {
-    return L"LED " + lineName(line);
+    return widen(Presenter::ledName(static_cast<int>(line) / DeviceModel::BitsPerPort,
+                                    static_cast<int>(line) % DeviceModel::BitsPerPort));
 }
 
 RECT PanelWindow::lampOnScreen(std::size_t line) const {
-    return lines_[line].touched ? onScreen(lampRect(line)) : RECT{};
+    return lines_[line].touched ? onScreen(layout_.lampRect(line)) : RECT{};
 }
 
-const wchar_t* PanelWindow::readoutName(int row) {
-    return RowLabels[static_cast<std::size_t>(row)];
+std::wstring PanelWindow::readoutName(int row) {
+    return widen(Presenter::RowLabels[static_cast<std::size_t>(row)]);
 }
 
 // The trace's row with its progress, while a long one is read.
@@ -228,8 +124,12 @@ std::wstring PanelWindow::readoutText(int row) const {
     return row == TraceRow && !progress_.empty() ? progress_ + L" " + text : text;
 }
 
+std::wstring PanelWindow::readoutDescription(int row) const {
+    return widen(presenter_.description(static_cast<Row>(row)));
+}
+
 RECT PanelWindow::readoutOnScreen(int row) const {
-    return onScreen(rowRect(row));
+    return onScreen(layout_.rowRect(row));
 }
 
 RECT PanelWindow::onScreen(RECT rect) const {
@@ -286,7 +186,7 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         GetClientRect(hwnd_, &client);
         if (HDC memory = buffer_.fit(dc, {client.right, client.bottom})) {
             SelectClipRgn(memory, known ? invalid : nullptr);
-            takeInvalid(known ? invalid : nullptr, ps.rcPaint);
+            invalid_.take(known ? invalid : nullptr, ps.rcPaint);
             paint(memory, ps.rcPaint);
             SelectClipRgn(memory, nullptr);
             BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
@@ -320,6 +220,7 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         setDpi(dpi_); // the message font may have changed
         return 0;
     case WM_SYSCOLORCHANGE:
+        colours_ = PanelColours::ofSystem();
         setDpi(dpi_); // the lamps and the rows' texts are drawn on its colours
         return 0;
     case WM_DESTROY:
@@ -351,92 +252,24 @@ void PanelWindow::setDpi(unsigned dpi) {
     dpi_ = dpi;
     font_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, 100));
     boldFont_.reset(dpi::messageFont(dpi_, FW_BOLD, false, 100));
-    sinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, 85));
-    noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, 85));
-    measure();
-    drawLamps();
+    sinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, Layout::SinkFontPercent));
+    noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, Layout::SinkFontPercent));
+    HDC dc = GetDC(hwnd_);
+    layout_.measure(dc, dpi_, {font_.get(), boldFont_.get(), sinkFont_.get(), noSinkFont_.get()},
+                    widen(presenter_.text(Row::Trace)));
+    ReleaseDC(hwnd_, dc);
+    lamps_.draw(hwnd_, layout_.lampSize(), dpi_, colours_);
     rowTexts_.clear();
     layOut();
 }
 
-int PanelWindow::scaled(int pixels) const {
-    return MulDiv(pixels, static_cast<int>(dpi_), USER_DEFAULT_SCREEN_DPI);
-}
-
-// The sizes that follow from the fonts: a line's column is as wide as its
-// widest text may be, so that a new sink level moves nothing.
-void PanelWindow::measure() {
-    HDC dc = GetDC(hwnd_);
-    Metrics& m = metrics_;
-    m.margin = scaled(Margin);
-    m.lamp = scaled(LampSize);
-    m.titleWidth = std::max(textWidth(dc, boldFont_.get(), L"Port 0") + scaled(12),
-                            textWidth(dc, boldFont_.get(), L"Port 7"));
-    m.cellWidth = std::max(m.lamp, textWidth(dc, noSinkFont_.get(), widen(panel::sinkText(-1))));
-    for (std::size_t index = 0; index < Lines; ++index) {
-        m.cellWidth = std::max(m.cellWidth, textWidth(dc, boldFont_.get(), lineName(index)));
-    }
-    for (int level = 0; level <= trace::MaxSinkLevel; ++level) {
-        m.cellWidth =
-            std::max(m.cellWidth, textWidth(dc, sinkFont_.get(), widen(panel::sinkText(level))));
-    }
-    m.nameHeight = textHeight(dc, boldFont_.get());
-    m.sinkHeight = std::max(textHeight(dc, sinkFont_.get()), textHeight(dc, noSinkFont_.get()));
-    m.textHeight = textHeight(dc, font_.get());
-    m.labelWidth = 0;
-    for (const wchar_t* label : RowLabels) {
-        m.labelWidth = std::max(m.labelWidth, textWidth(dc, font_.get(), label));
-    }
-    m.progressWidth = textWidth(dc, font_.get(), WidestProgress) + scaled(24);
-    int widestState = 0;
-    for (const wchar_t* state : StateNames) {
-        widestState = std::max(widestState, textWidth(dc, font_.get(), state));
-    }
-    m.valueWidth =
-        std::max({textWidth(dc, font_.get(), WidestCall), widestState + 2 * scaled(BadgePadding),
-                  widestPeriod(dc, font_.get()),
-                  m.progressWidth + scaled(ProgressSpacing) +
-                      std::min(textWidth(dc, font_.get(), traceText()), scaled(PathWidth))});
-    ReleaseDC(hwnd_, dc);
-}
-
-int PanelWindow::cardHeight() const {
-    const int cell =
-        metrics_.lamp + 2 * scaled(TextGap) + metrics_.nameHeight + metrics_.sinkHeight;
-    return 2 + 2 * scaled(CardPadding) + std::max(cell, metrics_.nameHeight);
-}
-
-// The shown cards one under the other, the rule, the rows; the window fitted
-// around them.
+// The window fitted round what it shows, all of it drawn again.
 void PanelWindow::layOut() {
-    const Metrics& m = metrics_;
-    int width = 0;
-    int y = m.margin;
-    for (int port = 0; port < DeviceModel::Ports; ++port) {
-        int x = m.titleWidth;
-        bool any = false;
-        for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
-            Line& line = lines_[static_cast<std::size_t>(DeviceModel::indexOf(port, bit))];
-            if (line.touched) {
-                x += scaled(CellSpacing);
-                line.cellX = x;
-                x += m.cellWidth;
-                any = true;
-            }
-        }
-        cardTop_[static_cast<std::size_t>(port)] = any ? y : -1;
-        if (any) {
-            width = std::max(width, 2 + 2 * scaled(CardPadding) + x);
-            y += cardHeight() + scaled(CardSpacing);
-        }
+    PanelLayout::Shown shown;
+    for (std::size_t index = 0; index < Lines; ++index) {
+        shown.set(index, lines_[index].touched);
     }
-    if (y == m.margin) {
-        y += m.textHeight + scaled(CardSpacing); // "No output line touched yet."
-    }
-    rulesTop_ = y - scaled(CardSpacing) + scaled(RuleSpace);
-    width = std::max(width, m.labelWidth + scaled(LabelSpacing) + m.valueWidth);
-    const RECT last = rowRect(Rows - 1);
-    client_ = {2 * m.margin + width, last.bottom + m.margin};
+    client_ = layout_.place(shown);
     fitWindow();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
@@ -450,61 +283,6 @@ void PanelWindow::fitWindow() {
     const SIZE frame = dpi::frameSize(client_, Style, ExStyle, dpi_);
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-RECT PanelWindow::cardRect(int port) const {
-    const int top = cardTop_[static_cast<std::size_t>(port)];
-    if (top < 0) {
-        return {};
-    }
-    return {metrics_.margin, top, client_.cx - metrics_.margin, top + cardHeight()};
-}
-
-RECT PanelWindow::cellRect(std::size_t index) const {
-    const Line& line = lines_[index];
-    const int port = static_cast<int>(index) / DeviceModel::BitsPerPort;
-    const RECT card = cardRect(port);
-    if (!line.touched || card.bottom == 0) {
-        return {};
-    }
-    const int left = card.left + 1 + scaled(CardPadding) + line.cellX;
-    const int top = card.top + 1 + scaled(CardPadding);
-    return {left, top, left + metrics_.cellWidth, card.bottom - 1 - scaled(CardPadding)};
-}
-
-RECT PanelWindow::lampRect(std::size_t index) const {
-    const RECT cell = cellRect(index);
-    if (cell.right == 0) {
-        return {};
-    }
-    const int left = cell.left + (metrics_.cellWidth - metrics_.lamp) / 2;
-    return {left, cell.top, left + metrics_.lamp, cell.top + metrics_.lamp};
-}
-
-RECT PanelWindow::sinkRect(std::size_t index) const {
-    const RECT cell = cellRect(index);
-    return {cell.left, cell.bottom - metrics_.sinkHeight, cell.right, cell.bottom};
-}
-
-// The value of a status row, right of its label.
-RECT PanelWindow::rowRect(int row) const {
-    const int height = metrics_.textHeight + 2 * scaled(2);
-    const int top = rulesTop_ + 2 + scaled(RuleSpace) + row * (height + scaled(RowSpacing));
-    const int left = metrics_.margin + metrics_.labelWidth + scaled(LabelSpacing);
-    return {left, top, std::max(left, static_cast<int>(client_.cx) - metrics_.margin),
-            top + height};
-}
-
-RECT PanelWindow::badgeRect(HDC dc) const {
-    RECT badge = rowRect(DeviceRow);
-    badge.right =
-        badge.left + textWidth(dc, font_.get(), rows_[DeviceRow]) + 2 * scaled(BadgePadding);
-    return badge;
-}
-
-RECT PanelWindow::progressRect() const {
-    const RECT row = rowRect(TraceRow);
-    return {row.left, row.top, row.left + metrics_.progressWidth, row.bottom};
 }
 
 // Only the lines that changed are looked at: a tick touches six lines and the
@@ -523,7 +301,7 @@ void PanelWindow::showLines(const DeviceModel::LineSet& changed) {
             model_.line(port, static_cast<int>(index) % DeviceModel::BitsPerPort);
         moved = moved || shown.touched != lines_[index].touched;
         if (showLine(index, shown)) {
-            const RECT lamp = lampRect(index);
+            const RECT lamp = layout_.lampRect(index);
             RECT& strip = lamps[static_cast<std::size_t>(port)];
             UnionRect(&strip, &strip, &lamp);
         }
@@ -551,7 +329,7 @@ bool PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& sho
     }
     const bool inPlace = !changed.shown && line.touched;
     if (inPlace && changed.sink) {
-        const RECT sink = sinkRect(index);
+        const RECT sink = layout_.sinkRect(index);
         InvalidateRect(hwnd_, &sink, FALSE);
     }
     tellScreenReader(index, changed.shown || changed.lit, changed.sink);
@@ -575,159 +353,75 @@ void PanelWindow::showStatus() {
     if (state != shownState_) {
         shownState_ = state;
         rows_[DeviceRow].clear(); // the badge's colour changes with it
-        setRow(DeviceRow, StateNames[static_cast<std::size_t>(state)], changed);
     }
-    if (const auto& call = model_.lastCall()) {
-        trace::TraceCall shown = *call;
-        shown.tNs = 0;
-        setRow(LastCallRow, widen(shown.describe()), changed);
-    } else {
-        setRow(LastCallRow, NoValue, changed);
-    }
-    setRow(PeriodRow,
-           model_.togglePeriodNs() ? widen(periodText(*model_.togglePeriodNs())) : NoValue,
-           changed);
-    setRow(BadLinesRow,
-           model_.badLines() == 0
-               ? std::wstring(L"0")
-               : format(L"%d, the last: ", model_.badLines()) + widen(model_.lastBadLine()),
-           changed);
-    setRow(NotTracedRow, format(L"%lld", static_cast<long long>(model_.notTraced())), changed);
-    std::wstring progress;
-    int done = 0;
-    if (follower_.isCatchingUp()) {
-        done = static_cast<int>(ProgressSteps * static_cast<double>(follower_.offset()) /
-                                static_cast<double>(follower_.size()));
-        progress = format(L"%d %% of ", done * 100 / ProgressSteps) + dataSize(follower_.size());
-    }
-    if (progress != progress_ || done != progressDone_) {
-        progress_ = std::move(progress);
+    const std::optional<Progress> progress = presenter_.progress();
+    std::wstring progressText = progress ? widen(progress->text) : std::wstring();
+    const int done = progress ? progress->done : 0;
+    if (progressText != progress_ || done != progressDone_) {
+        progress_ = std::move(progressText);
         progressDone_ = done;
         rows_[TraceRow].clear();
     }
-    setRow(TraceRow, traceText(), changed);
+    for (int row = 0; row < Rows; ++row) {
+        setRow(row, widen(presenter_.text(static_cast<Row>(row))), changed);
+    }
     if (!IsRectEmpty(&changed)) {
         InvalidateRect(hwnd_, &changed, FALSE);
     }
 }
 
+// A screen reader is told of the new value, and of the new description of a
+// row that has one.
 void PanelWindow::setRow(int row, std::wstring text, RECT& changed) {
     std::wstring& shown = rows_[static_cast<std::size_t>(row)];
     if (text != shown) {
         shown = std::move(text);
-        const RECT rect = rowRect(row);
+        const RECT rect = layout_.rowRect(row);
         UnionRect(&changed, &changed, &rect);
-        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT,
-                       static_cast<LONG>(Lines) + row + 1);
-    }
-}
-
-// The path, and why it is not followed.
-std::wstring PanelWindow::traceText() const {
-    if (follower_.isFollowing()) {
-        return path_;
-    }
-    if (follower_.obstacle() == TraceFollower::Obstacle::None) {
-        return path_ + L" (waiting for the file)";
-    }
-    return path_ + L" (" + whyNotFollowing() + L")";
-}
-
-std::wstring PanelWindow::whyNotFollowing() const {
-    switch (follower_.obstacle()) {
-    case TraceFollower::Obstacle::None:
-        break;
-    case TraceFollower::Obstacle::IsADirectory:
-        return L"is a directory";
-    case TraceFollower::Obstacle::NotARegularFile:
-        return L"not a regular file";
-    case TraceFollower::Obstacle::Error: {
-        const auto error = static_cast<DWORD>(follower_.error());
-        if (error == ERROR_ACCESS_DENIED) {
-            return L"permission denied";
+        const auto child = static_cast<LONG>(Lines) + row + 1;
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, child);
+        if (row == BadLinesRow || row == TraceRow) {
+            NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, hwnd_, OBJID_CLIENT, child);
         }
-        wchar_t* buffer = nullptr;
-        const DWORD size =
-            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-        std::wstring text = size != 0 ? std::wstring(buffer, size) : format(L"error %lu", error);
-        LocalFree(buffer);
-        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' ||
-                                 text.back() == L'.' || text.back() == L' ')) {
-            text.pop_back();
-        }
-        if (!text.empty()) {
-            text[0] = static_cast<wchar_t>(std::towlower(text[0]));
-        }
-        return text;
     }
-    }
-    return {};
-}
-
-// The rectangles of the paint's region, so that what meets none of them is
-// passed over at the cost of a comparison, not of a call to the system.
-void PanelWindow::takeInvalid(HRGN region, const RECT& area) {
-    invalid_.clear();
-    const DWORD size = region ? GetRegionData(region, 0, nullptr) : 0;
-    regionData_.resize(size);
-    if (size != 0 &&
-        GetRegionData(region, size, reinterpret_cast<RGNDATA*>(regionData_.data())) == size) {
-        const auto* data = reinterpret_cast<const RGNDATA*>(regionData_.data());
-        const auto* rects = reinterpret_cast<const RECT*>(data->Buffer);
-        invalid_.assign(rects, rects + data->rdh.nCount);
-    } else {
-        invalid_.push_back(area);
-    }
-}
-
-bool PanelWindow::isInvalid(const RECT& rect) const {
-    return std::any_of(invalid_.begin(), invalid_.end(), [&rect](const RECT& invalid) {
-        return rect.left < invalid.right && invalid.left < rect.right &&
-               rect.top < invalid.bottom && invalid.top < rect.bottom;
-    });
 }
 
 // Into the DC's clip, the region that is invalid: a tick's lamps and rows lie
 // far apart, and the box round them is most of the window, its fills and
 // texts the most costly to draw.
 void PanelWindow::paint(HDC dc, const RECT& area) const {
-    fill(dc, area, GetSysColor(COLOR_BTNFACE));
+    fill(dc, area, colours_.face);
     SetBkMode(dc, TRANSPARENT);
     bool anyCard = false;
     for (int port = 0; port < DeviceModel::Ports; ++port) {
-        const RECT card = cardRect(port);
+        const RECT card = layout_.cardRect(port);
         anyCard = anyCard || card.bottom != 0;
-        if (card.bottom != 0 && isInvalid(card)) {
+        if (card.bottom != 0 && invalid_.meet(card)) {
             paintCard(dc, port);
         }
     }
-    RECT text{metrics_.margin, metrics_.margin, client_.cx - metrics_.margin,
-              metrics_.margin + metrics_.textHeight};
-    if (!anyCard && isInvalid(text)) {
+    RECT text = layout_.placeholderRect();
+    if (!anyCard && invalid_.meet(text)) {
         SelectObject(dc, font_.get());
-        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-        DrawTextW(dc, NoLines, -1, &text, TextFlags);
+        SetTextColor(dc, colours_.placeholder);
+        DrawTextW(dc, widen(Presenter::NoLines).c_str(), -1, &text, TextFlags);
     }
-    RECT rule{metrics_.margin, rulesTop_, client_.cx - metrics_.margin, rulesTop_ + 2};
-    if (isInvalid(rule)) {
+    RECT rule = layout_.ruleRect();
+    if (invalid_.meet(rule)) {
         DrawEdge(dc, &rule, EDGE_ETCHED, BF_TOP);
     }
     paintStatus(dc);
 }
 
 void PanelWindow::paintCard(HDC dc, int port) const {
-    RECT card = cardRect(port);
-    fill(dc, card, GetSysColor(COLOR_WINDOW));
-    FrameRect(dc, &card, GetSysColorBrush(COLOR_BTNSHADOW));
-    RECT title{card.left + 1 + scaled(CardPadding), card.top,
-               card.left + 1 + scaled(CardPadding) + metrics_.titleWidth, card.bottom};
-    if (isInvalid(title)) {
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    const RECT card = layout_.cardRect(port);
+    fill(dc, card, colours_.card);
+    frame(dc, card, colours_.cardFrame);
+    RECT title = layout_.titleRect(port);
+    if (invalid_.meet(title)) {
+        SetTextColor(dc, colours_.cardText);
         SelectObject(dc, boldFont_.get());
-        const std::wstring name = format(L"Port %d", port);
-        DrawTextW(dc, name.c_str(), -1, &title, TextFlags);
+        DrawTextW(dc, widen(Presenter::portTitle(port)).c_str(), -1, &title, TextFlags);
     }
     for (int bit = 0; bit < DeviceModel::BitsPerPort; ++bit) {
         const auto index = static_cast<std::size_t>(DeviceModel::indexOf(port, bit));
@@ -735,93 +429,81 @@ void PanelWindow::paintCard(HDC dc, int port) const {
         if (!line.touched) {
             continue;
         }
-        const RECT cell = cellRect(index);
-        const RECT lamp = lampRect(index);
-        if (isInvalid(lamp)) {
-            BitBlt(dc, lamp.left, lamp.top, metrics_.lamp, metrics_.lamp, lamps_.dc(),
-                   line.lit ? metrics_.lamp : 0, 0, SRCCOPY);
+        const RECT lamp = layout_.lampRect(index);
+        if (invalid_.meet(lamp)) {
+            lamps_.copy(dc, lamp, line.lit);
         }
-        RECT nameRect{cell.left, lamp.bottom + scaled(TextGap), cell.right,
-                      lamp.bottom + scaled(TextGap) + metrics_.nameHeight};
-        if (isInvalid(nameRect)) {
-            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        RECT name = layout_.nameRect(index);
+        if (invalid_.meet(name)) {
+            SetTextColor(dc, colours_.cardText);
             SelectObject(dc, boldFont_.get());
-            const std::wstring lineText = lineName(index);
-            DrawTextW(dc, lineText.c_str(), -1, &nameRect, TextFlags | DT_CENTER);
+            DrawTextW(dc, widen(Presenter::lineName(port, bit)).c_str(), -1, &name,
+                      TextFlags | DT_CENTER);
         }
-        RECT sink = sinkRect(index);
-        if (isInvalid(sink)) {
+        RECT sink = layout_.sinkRect(index);
+        if (invalid_.meet(sink)) {
             SelectObject(dc, line.level < 0 ? noSinkFont_.get() : sinkFont_.get());
-            SetTextColor(dc, line.level < 0 ? NoSinkColour : GetSysColor(COLOR_WINDOWTEXT));
+            SetTextColor(dc, line.level < 0 ? colours_.noSink : colours_.cardText);
             DrawTextW(dc, line.sink.c_str(), -1, &sink, TextFlags | DT_CENTER);
         }
     }
 }
 
-// Both lamps, dark at the left and lit at the right, drawn once for every
-// paint to copy: a lamp's four discs cost more to draw than the rest of a
-// tick's paint.
-void PanelWindow::drawLamps() {
-    HDC screen = GetDC(hwnd_);
-    HDC dc = lamps_.fit(screen, {2 * metrics_.lamp, metrics_.lamp});
-    ReleaseDC(hwnd_, screen);
-    if (!dc) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "CreateCompatibleBitmap");
-    }
-    drawLamp(dc, {0, 0, metrics_.lamp, metrics_.lamp}, false);
-    drawLamp(dc, {metrics_.lamp, 0, 2 * metrics_.lamp, metrics_.lamp}, true);
-}
-
-// A bezel round a disc of the lamp's colour, and a glow round a lit one: the
-// middle is exactly the lamp's colour.
-void PanelWindow::drawLamp(HDC dc, const RECT& lamp, bool lit) const {
-    const COLORREF background = GetSysColor(COLOR_WINDOW);
-    fill(dc, lamp, background);
-    const double scale = static_cast<double>(dpi_) / USER_DEFAULT_SCREEN_DPI;
-    const double x = lamp.left + (lamp.right - lamp.left) / 2.0;
-    const double y = lamp.top + (lamp.bottom - lamp.top) / 2.0;
-    if (lit) {
-        disc(dc, x, y, (lamp.right - lamp.left) / 2.0 - 1, mix(LitColour, background, 60));
-        disc(dc, x, y, (LampRadius + BezelWidth + 2) * scale, mix(LitColour, background, 110));
-    }
-    disc(dc, x, y, (LampRadius + BezelWidth) * scale, BezelColour);
-    disc(dc, x, y, LampRadius * scale, lit ? LitColour : DarkColour);
-}
-
 void PanelWindow::paintStatus(HDC dc) const {
     SelectObject(dc, font_.get());
     for (int row = 0; row < Rows; ++row) {
-        const RECT value = rowRect(row);
-        RECT label{metrics_.margin, value.top, value.left, value.bottom};
-        SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-        if (isInvalid(label)) {
-            DrawTextW(dc, RowLabels[static_cast<std::size_t>(row)], -1, &label, TextFlags);
+        const RECT value = layout_.rowRect(row);
+        RECT label = layout_.labelRect(row);
+        SetTextColor(dc, colours_.faceText);
+        if (invalid_.meet(label)) {
+            DrawTextW(dc, readoutName(row).c_str(), -1, &label, TextFlags);
         }
-        if (!isInvalid(value)) {
+        if (!invalid_.meet(value)) {
             continue;
         }
         RECT text = value;
         if (row == DeviceRow) {
-            RECT badge = badgeRect(dc);
-            fill(dc, badge, StateColours[static_cast<std::size_t>(shownState_)]);
-            SetTextColor(dc, RGB(0xff, 0xff, 0xff));
-            DrawTextW(dc, rows_[DeviceRow].c_str(), -1, &badge, TextFlags | DT_CENTER);
+            const RECT badge = layout_.badgeRect(dc, rows_[DeviceRow]);
+            SetDCBrushColor(dc, colours_.states[static_cast<std::size_t>(shownState_)]);
+            SelectObject(dc, GetStockObject(DC_BRUSH));
+            SelectObject(dc, GetStockObject(NULL_PEN));
+            const int corner = 2 * layout_.scaled(Layout::BadgeRadius);
+            RoundRect(dc, badge.left, badge.top, badge.right + 1, badge.bottom + 1, corner, corner);
+            SetTextColor(dc, colours_.badgeText);
+            RECT inside = badge;
+            DrawTextW(dc, rows_[DeviceRow].c_str(), -1, &inside, TextFlags | DT_CENTER);
             continue;
         }
         if (row == TraceRow && !progress_.empty()) {
-            RECT bar = progressRect();
-            FrameRect(dc, &bar, GetSysColorBrush(COLOR_BTNSHADOW));
-            RECT done = bar;
-            InflateRect(&done, -1, -1);
-            done.right = done.left + MulDiv(done.right - done.left, progressDone_, ProgressSteps);
-            fill(dc, done, ProgressColour);
-            DrawTextW(dc, progress_.c_str(), -1, &bar, TextFlags | DT_CENTER);
-            text.left = bar.right + scaled(ProgressSpacing);
+            paintProgress(dc);
+            text.left = layout_.progressRect().right + layout_.scaled(Layout::ProgressSpacing);
         }
         rowTexts_.paint(dc, text, rows_[static_cast<std::size_t>(row)], font_.get(),
-                        GetSysColor(COLOR_BTNTEXT), GetSysColor(COLOR_BTNFACE),
+                        colours_.faceText, colours_.face,
                         TextFlags | (row == TraceRow ? DT_PATH_ELLIPSIS : DT_END_ELLIPSIS));
+    }
+}
+
+// Its text in one colour where the bar is done and in another where it is
+// not, each readable on what it stands on.
+void PanelWindow::paintProgress(HDC dc) const {
+    RECT bar = layout_.progressRect();
+    frame(dc, bar, colours_.cardFrame);
+    RECT done = bar;
+    InflateRect(&done, -1, -1);
+    done.right =
+        done.left + MulDiv(done.right - done.left, progressDone_, Presenter::ProgressSteps);
+    fill(dc, done, colours_.progress);
+    for (const bool inDone : {true, false}) {
+        const int saved = SaveDC(dc);
+        if (inDone) {
+            IntersectClipRect(dc, done.left, done.top, done.right, done.bottom);
+        } else {
+            ExcludeClipRect(dc, done.left, done.top, done.right, done.bottom);
+        }
+        SetTextColor(dc, inDone ? colours_.progressText : colours_.faceText);
+        DrawTextW(dc, progress_.c_str(), -1, &bar, TextFlags | DT_CENTER);
+        RestoreDC(dc, saved);
     }
 }
 

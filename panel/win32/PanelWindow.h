@@ -1,9 +1,14 @@
 #pragma once
 
 #include "panel/DeviceModel.h"
+#include "panel/Presenter.h"
 #include "panel/ShownLine.h"
 #include "panel/TraceFollower.h"
+#include "panel/win32/InvalidRects.h"
+#include "panel/win32/LampImages.h"
 #include "panel/win32/OffscreenBitmap.h"
+#include "panel/win32/PanelColours.h"
+#include "panel/win32/PanelLayout.h"
 #include "panel/win32/TextImages.h"
 
 #include <windows.h>
@@ -16,7 +21,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace panel {
 
@@ -26,15 +30,16 @@ class PanelAccessible;
 // line the trace has touched, by port, as a lamp with its name and sink
 // level; the device's state, the last call, the measured toggle period, the
 // lines that were not calls, the calls that were not traced and the trace's
-// path, with why it is not followed or how far a long one is read. All of it
-// is drawn in WM_PAINT at the window's DPI, and a change asks for its own
-// rectangle alone. The window is fitted to what it shows.
+// path, with why it is not followed or how far a long one is read, as the
+// Presenter words them. All of it is drawn in WM_PAINT at the window's DPI,
+// and a change asks for its own rectangle alone. The window is fitted to what
+// it shows.
 //
 // A handler's exception is kept and goes no further; the message loop then
 // ends with it (failure()).
 class PanelWindow final : private TraceFollower::Reader {
 public:
-    static constexpr int Rows = 6; // the status rows, from "Device" to "Trace"
+    static constexpr int Rows = static_cast<int>(RowCount); // from "Device" to "Trace"
     static constexpr std::size_t Lines = DeviceModel::LineCount;
 
     // The path as UTF-8. Throws std::system_error when the window cannot be made.
@@ -64,9 +69,11 @@ public:
     const std::wstring& sinkText(std::size_t line) const { return lines_[line].sink; }
     // On the screen; empty while it is not shown.
     RECT lampOnScreen(std::size_t line) const;
-    // The status rows, from "Device" to "Trace": label, text, place.
-    static const wchar_t* readoutName(int row);
+    // The status rows, from "Device" to "Trace": label, text, the whole of
+    // what the text may cut (empty for most), place.
+    static std::wstring readoutName(int row);
     std::wstring readoutText(int row) const;
+    std::wstring readoutDescription(int row) const;
     RECT readoutOnScreen(int row) const;
 
 private:
@@ -77,20 +84,6 @@ private:
 
     struct Line : ShownLine {
         std::wstring sink;
-        int cellX = 0; // from the card's left, while touched
-    };
-    // Sizes at the window's DPI, from its fonts.
-    struct Metrics {
-        int margin = 0;
-        int lamp = 0;
-        int cellWidth = 0;
-        int titleWidth = 0;
-        int nameHeight = 0;
-        int sinkHeight = 0;
-        int textHeight = 0;
-        int labelWidth = 0;
-        int valueWidth = 0;
-        int progressWidth = 0;
     };
 
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -103,7 +96,6 @@ private:
     void onFollowingChanged(bool following) override;
 
     void setDpi(unsigned dpi);
-    void measure();
     void layOut();
     void fitWindow();
     void showLines(const DeviceModel::LineSet& changed);
@@ -111,28 +103,14 @@ private:
     void showStatus();
     // Adds its rectangle to changed when the text is another.
     void setRow(int row, std::wstring text, RECT& changed);
-    std::wstring traceText() const;
-    std::wstring whyNotFollowing() const;
     void tellScreenReader(std::size_t index, bool shownChanged, bool sinkChanged);
 
-    int scaled(int pixels) const;
-    int cardHeight() const;
-    RECT cardRect(int port) const;
-    RECT cellRect(std::size_t index) const;
-    RECT lampRect(std::size_t index) const;
-    RECT sinkRect(std::size_t index) const;
-    RECT rowRect(int row) const;
-    RECT badgeRect(HDC dc) const;
-    RECT progressRect() const;
     RECT onScreen(RECT rect) const;
 
-    void takeInvalid(HRGN region, const RECT& area);
-    bool isInvalid(const RECT& rect) const;
     void paint(HDC dc, const RECT& area) const;
     void paintCard(HDC dc, int port) const;
-    void drawLamps();
-    void drawLamp(HDC dc, const RECT& lamp, bool lit) const;
     void paintStatus(HDC dc) const;
+    void paintProgress(HDC dc) const;
 
     HWND hwnd_ = nullptr;
     unsigned dpi_ = USER_DEFAULT_SCREEN_DPI;
@@ -140,22 +118,20 @@ private:
     Font boldFont_;
     Font sinkFont_;
     Font noSinkFont_;
-    OffscreenBitmap buffer_;      // what the window shows
-    OffscreenBitmap lamps_;       // a dark lamp and a lit one, side by side
+    OffscreenBitmap buffer_; // what the window shows
+    LampImages lamps_;
     mutable TextImages rowTexts_; // the rows' texts, as drawn
-    Metrics metrics_;
+    PanelLayout layout_;
+    InvalidRects invalid_; // while WM_PAINT runs
     DeviceModel model_;
     TraceFollower follower_;
-    std::wstring path_; // as shown
+    Presenter presenter_;
+    PanelColours colours_;
     std::array<Line, Lines> lines_{};
-    std::array<int, DeviceModel::Ports> cardTop_{}; // -1 while hidden
-    int rulesTop_ = 0;
     SIZE client_{};
     std::array<std::wstring, Rows> rows_;
-    std::vector<RECT> invalid_;         // while WM_PAINT runs
-    std::vector<std::byte> regionData_; // kept, so that a paint allocates nothing
-    std::wstring progress_;             // empty while the trace is not caught up with
-    int progressDone_ = 0;              // of ProgressSteps
+    std::wstring progress_; // empty while the trace is not caught up with
+    int progressDone_ = 0;  // of Presenter::ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
     std::exception_ptr failure_;

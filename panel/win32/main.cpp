@@ -1,6 +1,7 @@
 // device-panel: the simulated device's LEDs, drawn from its trace file, on
 // the system's own window API.
 
+#include "panel/CommandLine.h"
 #include "panel/WideText.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
@@ -10,44 +11,25 @@
 #include <shellapi.h>
 #include <windows.h>
 
-#include <cwchar>
-#include <optional>
+#include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr wchar_t Title[] = L"device-panel";
-constexpr wchar_t Usage[] = L"usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
-constexpr wchar_t Help[] =
-    L"\n"
-    L"Draws the simulated device from the trace file that its library writes\n"
-    L"(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
-    L"file need not exist yet: the panel waits for it.\n"
-    L"\n"
-    L"      --at X,Y   open the window with its top left corner at X,Y, in\n"
-    L"                 screen pixels (ledblinker-sim opens it beside\n"
-    L"                 ledblinker's window); else the system places it\n"
-    L"  -h, --help     show this help and exit\n"
-    L"  -v, --version  show the version and exit\n"
-    L"\n"
-    L"Exit status: 0 when the window is closed, 2 for a wrong command line,\n"
-    L"1 when the window cannot be shown.\n";
-constexpr wchar_t Version[] = L"device-panel " LEDBLINKER_VERSION_WIDE L"\n"
-                              L"Copyright (c) 2026 The ledblinker authors\n"
-                              L"License MIT: see the LICENSE file.\n";
 
 // Where the one who started it reads: its standard stream when it gave one
 // (a pipe, a file), else its console, else a message box.
-void say(std::wstring_view text, bool error) {
+void say(const std::string& utf8, bool error) {
     const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     DWORD written = 0;
     if (given && given != INVALID_HANDLE_VALUE && !GetConsoleMode(given, &mode)) {
-        const std::string bytes = panel::narrow(text);
-        WriteFile(given, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        WriteFile(given, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
         return;
     }
+    const std::wstring text = panel::widen(utf8);
     if (given && given != INVALID_HANDLE_VALUE) {
         WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         return;
@@ -61,26 +43,8 @@ void say(std::wstring_view text, bool error) {
             return;
         }
     }
-    MessageBoxW(nullptr, std::wstring(text).c_str(), Title,
+    MessageBoxW(nullptr, text.c_str(), Title,
                 MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
-}
-
-int usageError(const std::wstring& what) {
-    say(L"device-panel: " + what + L"\n" + Usage, true);
-    return 2;
-}
-
-// "X,Y", whole numbers of pixels.
-std::optional<POINT> place(const std::wstring& text) {
-    int x = 0;
-    int y = 0;
-    int end = 0;
-    if (std::swscanf(text.c_str(), L"%d,%d%n", &x, &y, &end) != 2 ||
-        static_cast<std::size_t>(end) != text.size() || text.find(L' ') != std::wstring::npos ||
-        text.find(L'+') != std::wstring::npos) {
-        return std::nullopt;
-    }
-    return POINT{x, y};
 }
 
 // Windows tells of a file's new size or write time only once the cache has
@@ -198,52 +162,23 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int count = 0;
     const std::unique_ptr<wchar_t*, LocalDeleter> arguments(
         CommandLineToArgvW(GetCommandLineW(), &count));
-    const wchar_t* trace = nullptr;
-    std::optional<POINT> at;
-    bool options = true;
+    std::vector<std::string> given;
     for (int i = 1; arguments && i < count; ++i) {
-        const std::wstring arg = arguments.get()[i];
-        if (options && (arg == L"-h" || arg == L"--help")) {
-            say(std::wstring(Usage) + Help, false);
-            return 0;
-        }
-        if (options && (arg == L"-v" || arg == L"--version")) {
-            say(Version, false);
-            return 0;
-        }
-        if (options && (arg == L"--at" || arg.starts_with(L"--at="))) {
-            if (arg == L"--at" && i + 1 >= count) {
-                return usageError(L"--at needs a place, X,Y");
-            }
-            const std::wstring value = arg == L"--at" ? arguments.get()[++i] : arg.substr(5);
-            at = place(value);
-            if (!at) {
-                return usageError(L"--at takes a place X,Y in whole pixels; given: " + value);
-            }
-        } else if (options && arg == L"--") {
-            options = false;
-        } else if (options && arg.size() > 1 && arg.front() == L'-') {
-            return usageError(L"unknown option " + arg);
-        } else if (trace != nullptr) {
-            return usageError(L"one trace file only; also given: " + arg);
-        } else {
-            trace = arguments.get()[i];
-        }
+        given.push_back(panel::narrow(arguments.get()[i]));
     }
-    if (trace == nullptr) {
-        return usageError(L"no trace file given");
-    }
-    if (*trace == L'\0') {
-        return usageError(L"the trace file's name is empty");
+    const panel::CommandLine line = panel::CommandLine::read(given);
+    if (line.action != panel::CommandLine::Action::Show) {
+        say(line.said, line.status() != 0);
+        return line.status();
     }
     // Screen readers reach the lamps through COM, which this thread serves.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
-        panel::PanelWindow panel(instance, panel::narrow(trace));
+        panel::PanelWindow panel(instance, line.trace);
         // Where it is told (beside the program's window, by ledblinker-sim),
         // and without taking the focus from the program.
-        if (at) {
-            SetWindowPos(panel.window(), nullptr, at->x, at->y, 0, 0,
+        if (line.at) {
+            SetWindowPos(panel.window(), nullptr, line.at->x, line.at->y, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         }
         showWithoutFocus(panel.window());

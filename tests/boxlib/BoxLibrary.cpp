@@ -19,16 +19,27 @@ namespace {
 struct BoxAt {
     std::string entry;
     long call = 1;
+    bool quits = false;
+    bool boxes = true;
 };
+
+std::string_view setting(const char* name) {
+    const char* text = std::getenv(name);
+    return text ? text : "";
+}
 
 BoxAt boxAt() {
     static const BoxAt at = [] {
-        const char* text = std::getenv("RAKJOV_BOX_AT");
-        const std::string_view setting = text ? text : "";
-        const std::size_t colon = setting.find(':');
-        BoxAt parsed{std::string(setting.substr(0, colon))};
+        const std::string_view where = setting("RAKJOV_BOX_AT");
+        const std::size_t colon = where.find(':');
+        BoxAt parsed{std::string(where.substr(0, colon))};
         if (colon != std::string_view::npos) {
-            parsed.call = std::strtol(std::string(setting.substr(colon + 1)).c_str(), nullptr, 10);
+            parsed.call = std::strtol(std::string(where.substr(colon + 1)).c_str(), nullptr, 10);
+        }
+        const std::string_view does = setting("RAKJOV_BOX_DOES");
+        if (!does.empty()) {
+            parsed.quits = does.find("quit") != std::string_view::npos;
+            parsed.boxes = does.find("box") != std::string_view::npos;
         }
         return parsed;
     }();
@@ -46,7 +57,12 @@ public:
     std::int32_t afterCall(std::int32_t result) {
         const BoxAt& at = boxAt();
         if (++calls_ == at.call && at.entry == name_) {
-            boxlib::showBox();
+            if (at.quits) {
+                boxlib::askToQuit();
+            }
+            if (at.boxes) {
+                boxlib::showBox();
+            }
         }
         return result;
     }

@@ -10,6 +10,9 @@
 // a colon which of its calls (1 when left out), e.g. "InitJovLibraries:2".
 // The box is shown after the simulator has answered, so the trace holds the
 // call before anything that the box's loop lets the window do.
+// RAKJOV_BOX_DOES says what that call does then: "box" (when not set), "quit"
+// (asks the caller's event loop to end, as some libraries do, and returns),
+// or "quit,box" (asks, then shows the box, whose own loop the request ends).
 namespace boxlib {
 
 // The simulator's entry point of this name; ends the process when there is
@@ -18,5 +21,9 @@ void* realEntry(const char* name);
 
 // Shows the box, titled "rakjov", and returns once it is dismissed.
 void showBox();
+
+// Asks the caller's event loop to end: PostQuitMessage on Windows,
+// QCoreApplication::quit with Qt.
+void askToQuit();
 
 } // namespace boxlib

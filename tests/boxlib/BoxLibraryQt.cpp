@@ -4,6 +4,7 @@
 
 #include "tests/boxlib/BoxLibrary.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMessageBox>
 
@@ -54,6 +55,10 @@ void showBox() {
     QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
     box.show();
     loop.exec();
+}
+
+void askToQuit() {
+    QCoreApplication::quit();
 }
 
 } // namespace boxlib

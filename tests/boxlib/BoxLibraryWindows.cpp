@@ -48,4 +48,8 @@ void showBox() {
     MessageBoxW(nullptr, L"The device's firmware is too old.", L"rakjov", MB_OK | MB_ICONWARNING);
 }
 
+void askToQuit() {
+    PostQuitMessage(0);
+}
+
 } // namespace boxlib

@@ -1,14 +1,17 @@
 // The blink clock's rules over the real kernel timer, with no event loop:
 // wait for the handle, then ask whether a tick is due, as each window's loop
 // does. Every bound comes from clock readings taken around the calls: a tick
-// may come late on a busy machine, never early, and never while the clock is
-// off. The same source runs on Linux and, under wine, on Windows.
+// may come late on a busy machine, never early, never later than a quarter of
+// the period after its point, and never while the clock is off. The rule's
+// cases one by one, on a clock of the test's own, are TickRuleTest's. The
+// same source runs on Linux and, under wine, on Windows.
 
 #include "clock/BlinkClockState.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -20,6 +23,8 @@ namespace {
 constexpr auto NoTick = 5s;
 // The clocks of the kernel and of the test may round differently.
 constexpr auto Rounding = 1ms;
+// How many times a case that depends on when it looks begins again.
+constexpr int Attempts = 5;
 
 class BlinkClockStateTest : public testing::Test {
 protected:
@@ -58,6 +63,21 @@ protected:
         }
     }
 
+    // For a case that sleeps to a moment on a grid and looks once: on a busy
+    // machine the look may come too late to tell what it should (a later
+    // point passed meanwhile). attempt lays the grid, looks, and returns
+    // whether its look told; it runs again on a fresh grid until one does, a
+    // few times.
+    void untilALookTells(const std::function<bool()>& attempt) {
+        for (int k = 0; k < Attempts; ++k) {
+            clock.setEnabled(false);
+            if (attempt()) {
+                return;
+            }
+        }
+        ADD_FAILURE() << "the machine never looked in time";
+    }
+
     BlinkClockState clock;
 };
 
@@ -94,19 +114,57 @@ TEST_F(BlinkClockStateTest, ANewIntervalWhileOnLaysTheGridFromNow) {
     EXPECT_GE(nextTick() - rearmed, 500ms - Rounding);
 }
 
-TEST_F(BlinkClockStateTest, AStallGivesOneTickAndTheGridGoesOn) {
-    clock.setInterval(50);
-    const Clock::time_point on = switchOn();
-    std::this_thread::sleep_until(on + 175ms); // three points passed
-    const Clock::time_point first = Clock::now();
-    EXPECT_TRUE(clock.expired());
-    const bool again = clock.expired();
-    // A second tick only where a grid point lay between the two calls.
-    EXPECT_TRUE(!again || (Clock::now() - on) / 50ms > (first - on) / 50ms)
-        << "a second tick for the same stall";
-    // The next on the old grid, at 200 ms or after, not one period after
-    // the stall was taken.
-    EXPECT_GE(nextTick() - on, 200ms - Rounding);
+TEST_F(BlinkClockStateTest, ALookLateByAQuarterOfThePeriodAtTheMostGivesTheTick) {
+    clock.setInterval(200);
+    untilALookTells([&] {
+        const Clock::time_point on = switchOn();
+        std::this_thread::sleep_until(on + 210ms);
+        const bool due = clock.expired();
+        // Late by no more than this.
+        if (Clock::now() - on - 200ms > 50ms - Rounding) {
+            return false;
+        }
+        EXPECT_TRUE(due) << "a tick 10 ms late dropped";
+        return true;
+    });
+}
+
+TEST_F(BlinkClockStateTest, AStallPastAQuarterOfThePeriodDropsThePointAndTheGridGoesOn) {
+    clock.setInterval(100);
+    untilALookTells([&] {
+        const Clock::time_point on = switchOn();
+        const Clock::time_point laid = Clock::now();
+        std::this_thread::sleep_until(on + 350ms); // three points passed
+        const Clock::time_point before = Clock::now();
+        const bool due = clock.expired();
+        // The latest point found is the third, late by more than 25 ms.
+        if (before - laid - 300ms <= 25ms + Rounding || Clock::now() - on >= 400ms - Rounding) {
+            return false;
+        }
+        EXPECT_FALSE(due) << "a tick 50 ms late given";
+        // Not at once: the next point, or one after it on a busy machine.
+        // That it lies on the old grid is KernelTimerTest's.
+        EXPECT_GE(nextTick() - on, 400ms - Rounding);
+        return true;
+    });
+}
+
+// A device call returns 10 ms after a point: within the quarter, yet the
+// point passed during the call, and gives no tick.
+TEST_F(BlinkClockStateTest, PointsPassedBeforeACallReturnedGiveNoTick) {
+    clock.setInterval(200);
+    untilALookTells([&] {
+        const Clock::time_point on = switchOn();
+        std::this_thread::sleep_until(on + 210ms);
+        clock.skipPassedPoints();
+        const bool due = clock.expired();
+        if (Clock::now() - on >= 400ms - Rounding) {
+            return false;
+        }
+        EXPECT_FALSE(due) << "a tick for a point passed during the call";
+        EXPECT_GE(nextTick() - on, 400ms - Rounding);
+        return true;
+    });
 }
 
 TEST_F(BlinkClockStateTest, SwitchingOffStopsTheTicksAndDropsOneAlreadyDue) {

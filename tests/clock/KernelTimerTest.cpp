@@ -1,6 +1,7 @@
 // The blink clock's kernel timer, driven as the event loop drives it: wait for
-// its handle to signal, then ask how many grid points have passed. The same source runs
-// against timerfd on Linux and the waitable timer on Windows.
+// its handle to signal, then ask how many grid points have passed and how
+// long ago the latest did. The same source runs against timerfd on Linux and
+// the waitable timer on Windows.
 
 #include "clock/KernelTimer.h"
 
@@ -30,16 +31,25 @@ public:
 
     // One expirations() call as the event loop makes it, checked against the
     // grid: the running total must be the number of grid points passed at
-    // some instant during the call. A timer that drifts, counts early or
-    // loses points fails this, however late the call comes.
+    // some instant during the call, and the time since the latest of them
+    // how long before that instant it passed. A timer that drifts, counts
+    // early, loses points or times them by another reading fails this,
+    // however late the call comes.
     std::uint64_t count(KernelTimer& timer) {
         const auto callStart = Clock::now();
-        const std::uint64_t fresh = timer.expirations();
+        const GridPoints found = timer.expirations();
         const auto callEnd = Clock::now();
-        total_ += fresh;
+        total_ += found.passed;
         EXPECT_GE(total_, pointsIn(callStart - after_ - Rounding)) << "grid points lost";
         EXPECT_LE(total_, pointsIn(callEnd - before_ + Rounding)) << "grid points counted early";
-        return fresh;
+        if (found.passed == 0) {
+            EXPECT_EQ(found.sinceLatest.count(), 0) << "timed with no point found";
+        } else {
+            const auto latest = static_cast<std::int64_t>(total_) * period_;
+            EXPECT_GE(found.sinceLatest, callStart - after_ - latest - Rounding);
+            EXPECT_LE(found.sinceLatest, callEnd - before_ - latest + Rounding);
+        }
+        return found.passed;
     }
 
     // Waits for the signal and counts, until a call counts something.
@@ -101,9 +111,9 @@ TEST(KernelTimerTest, AStopEndsTheExpiriesAndAStartLaysAFreshGrid) {
     timer.start(30ms);
     std::this_thread::sleep_for(45ms); // one expiry pending, not read
     timer.stop();
-    EXPECT_EQ(timer.expirations(), 0U);
+    EXPECT_EQ(timer.expirations().passed, 0U);
     if (timer.wait(100ms)) {
-        EXPECT_EQ(timer.expirations(), 0U) << "an expiry after the stop";
+        EXPECT_EQ(timer.expirations().passed, 0U) << "an expiry after the stop";
     }
 
     Grid grid(timer, 200ms);

@@ -4,8 +4,7 @@ Space on the focused button, while it blinks."""
 import time
 import unittest
 
-from xsession import (BUTTON_CENTRE, XSessionTest, assert_each_in_a_period_of_its_own, split_run,
-                      wait_until)
+from xsession import BUTTON_CENTRE, XSessionTest, assert_on_the_grid, split_run, wait_until
 
 PRESSES = 100
 DELAY_MS = 20
@@ -53,11 +52,7 @@ class RapidInputTest(XSessionTest):
 
         # After the last press: one period to the first tick, then one each,
         # on the grid that press laid.
-        last = len(kinds) - 1 - kinds[::-1].index("start")
-        armed = [c for c in calls if c["call"] == "SetISink"][-1]["t_ns"]
-        after = [call["t_ns"] for kind, call in pieces[last:] if kind == "tick"]
-        self.assertGreaterEqual(len(after), 4)
-        assert_each_in_a_period_of_its_own(armed, after)
+        self.assertGreaterEqual(len(assert_on_the_grid(calls, start=-1)), 4)
 
 
 if __name__ == "__main__":

@@ -5,8 +5,8 @@ import signal
 import time
 import unittest
 
-from xsession import (LED_LINES, XSessionTest, assert_closed_after_the_tick, split_run,
-                      wait_inside_a_tick, wait_until)
+from xsession import (LED_LINES, XSessionTest, assert_closed_after_the_tick, assert_on_the_grid,
+                      split_run, wait_inside_a_tick, wait_until)
 
 CALL_MS = 50
 CALL_NS = CALL_MS * 1_000_000
@@ -44,14 +44,9 @@ class SlowDeviceTest(XSessionTest):
         for before, after in zip(calls, calls[1:]):
             self.assertGreaterEqual(after["t_ns"] - before["t_ns"], CALL_NS,
                                     f"{after['call']} began inside {before['call']}")
-        # The first tick one period after the arming; after that the grid
-        # point passed during each tick gives the next one right after it.
-        armed = [c for c in calls if c["call"] == "SetISink"][-1]["t_ns"] + CALL_NS
-        starts = [t["t_ns"] for t in ticks]
-        self.assertGreaterEqual(len(starts), 8)
-        self.assertAlmostEqual((starts[0] - armed) / 1e6, 200, delta=50)
-        for k, (a, b) in enumerate(zip(starts, starts[1:])):
-            self.assertLess(b - a, TICK_NS + 60_000_000, f"tick {k + 1} came late")
+        # On the grid, each tick on the first point after the tick before:
+        # the point passed during a tick gives none.
+        self.assertGreaterEqual(len(assert_on_the_grid(calls, call_ns=CALL_NS)), 6)
 
     def test_a_close_during_a_tick_closes_the_device_once_after_it(self):
         # Ten ticks in, twenty grid points have passed: a clock that gave a

@@ -27,15 +27,59 @@ BUTTON_CENTRE = (88 + 129 // 2, 48 + 33 // 2)
 SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error: ")
 
 
-def assert_each_in_a_period_of_its_own(armed_ns, ticks_ns, period_ns=200_000_000):
-    """Ticks on the grid laid at armed_ns: none before its first point, and
-    never two in one period of it. A busy machine may make one late, even by
-    more than a period (then the next comes on its own point), but no tick
-    comes early and none is added or re-laid from the one before."""
-    periods = [(t - armed_ns) // period_ns for t in ticks_ns]
-    assert periods and periods[0] >= 1, f"the first tick {periods[:1]} periods after the arming"
-    for k, (a, b) in enumerate(zip(periods, periods[1:]), start=2):
-        assert b > a, f"tick {k} in the period of the one before it ({periods})"
+PERIOD_NS = 200_000_000
+# The blink clock's one cut: a tick more than a quarter of the period after
+# its point is dropped.
+LATE_LIMIT_NS = PERIOD_NS // 4
+# The clocks of the program and of the trace may round differently.
+ROUNDING_NS = 1_000_000
+
+
+def assert_on_the_grid(calls, start=0, call_ns=0):
+    """The ticks after the start numbered start in calls (0 the first, -1 the
+    last), up to the next start or the close, on the 200 ms grid that start
+    laid just after its last call returned: each on a point of its own, later
+    than the one before, at most a quarter of the period after it, and not on
+    a point that passed during the tick before; points between may give none
+    (dropped). The clock reads the time, then the tick's first call begins and
+    is traced as it returns (call_ns later with a slow device). So the longest
+    the program took in this run from one call's return to the next call's,
+    less call_ns, is allowed on top, for what the machine did meanwhile; a
+    period or more is a call held up (a library's box), not the program's
+    pace. Returns the ticks as (point, first call's return, last call's
+    return)."""
+    # Each piece's calls, as split_run cut them.
+    lengths = {"start": len(START_CALLS), "tick": len(LED_LINES), "close": 1}
+    pieces = []
+    at = 0
+    for kind, _ in split_run(calls):
+        pieces.append((kind, calls[at:at + lengths[kind]]))
+        at += lengths[kind]
+    steps = [b["t_ns"] - a["t_ns"] - call_ns
+             for _, piece in pieces for a, b in zip(piece, piece[1:])]
+    slack = max([step for step in steps if step < PERIOD_NS], default=0) + ROUNDING_NS
+    starts = [k for k, (kind, _) in enumerate(pieces) if kind == "start"]
+    assert starts, "no start"
+    first = starts[start]
+    origin = pieces[first][1][-1]["t_ns"] - ROUNDING_NS
+    ticks = []
+    for kind, piece in pieces[first + 1:]:
+        if kind != "tick":
+            break
+        begun = piece[0]["t_ns"] - call_ns
+        point = (begun - origin) // PERIOD_NS
+        ticks.append((point, piece[0]["t_ns"], piece[-1]["t_ns"]))
+        late = begun - (origin + point * PERIOD_NS)
+        k = len(ticks)
+        assert point >= 1, f"tick {k} before the first point"
+        assert late <= LATE_LIMIT_NS + slack, f"tick {k} {late / 1e6:+.3f} ms off its point {point}"
+        if k > 1:
+            before, _, ended = ticks[-2]
+            assert point > before, f"tick {k} on the point of the one before ({point})"
+            assert origin + point * PERIOD_NS > ended - slack, \
+                f"tick {k} on point {point}, which passed during the tick before"
+    assert ticks, "no tick"
+    return ticks
 
 
 def wait_until(condition, timeout=10.0, step=0.02, what="condition"):

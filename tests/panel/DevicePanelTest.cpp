@@ -3,12 +3,13 @@
 // and what a screen reader is given of them.
 
 #include "panel/qt/DevicePanel.h"
-#include "blinker/LedChannels.h"
 #include "panel/TraceFollower.h"
 #include "panel/qt/Lamp.h"
 #include "panel/qt/PortCard.h"
+#include "panel/qt/QtColour.h"
 #include "panel/qt/QtTraceFollower.h"
 #include "panel/qt/TextReadout.h"
+#include "tests/panel/TraceLines.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -20,7 +21,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLayout>
-#include <QProcess>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -43,11 +43,6 @@
 #include <tuple>
 #include <vector>
 
-#include <poll.h>
-#include <sys/fsuid.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using panel::DevicePanel;
 using panel::Lamp;
 using panel::PortCard;
@@ -59,49 +54,10 @@ using testing::HasSubstr;
 
 namespace {
 
-// Trace lines as the simulator writes them.
-std::string call(std::int64_t tNs, const std::string& name, const std::string& args, int result) {
-    std::string line = "{\"t_ns\":" + std::to_string(tNs) + ",\"call\":\"" + name + "\"";
-    if (name != "InitJovLibraries") {
-        line += ",\"ref\":\"0x7ffc5a10\",\"ref_zero\":false";
-    }
-    return line + args + ",\"result\":" + std::to_string(result) + "}\n";
-}
-std::string init(std::int64_t t = 1) {
-    return call(t, "InitJovLibraries", "", 0);
-}
-std::string open(int result = 0, std::int64_t t = 2) {
-    return call(t, "OpenFirstJovDevice", "", result);
-}
-std::string close(int result = 0, std::int64_t t = 3) {
-    return call(t, "CloseJovDevice", "", result);
-}
-std::string lineArgs(int port, int bit) {
-    return ",\"port\":" + std::to_string(port) + ",\"bit\":" + std::to_string(bit);
-}
-std::string sink(int port, int bit, int level, int result = 0, std::int64_t t = 4) {
-    return call(t, "SetISink", lineArgs(port, bit) + ",\"level\":" + std::to_string(level), result);
-}
-std::string data(int port, int bit, int value, int result = 0, std::int64_t t = 5) {
-    return call(t, "SetDataBit", lineArgs(port, bit) + ",\"value\":" + std::to_string(value),
-                result);
-}
-
-// What the LED program writes, from its own channel table.
-std::string startCalls() {
-    std::string s = init() + open();
-    for (const auto& led : blinker::LedChannels) {
-        s += sink(led.sinkPort, led.sinkBit, blinker::SinkLevel);
-    }
-    return s;
-}
-std::string tickCalls(int value, std::int64_t t = 5) {
-    std::string s;
-    for (const auto& led : blinker::LedChannels) {
-        s += data(led.dataPort, led.dataBit, value, 0, t);
-    }
-    return s;
-}
+using namespace trace_lines;
+// Declared here, they hide the system's.
+using trace_lines::close;
+using trace_lines::open;
 
 enum class Led { Lit, Dark };
 using DrawnLed = std::pair<std::string, Led>;
@@ -135,12 +91,6 @@ protected:
 
     const TraceFollower& follower() const {
         return panel->findChild<QtTraceFollower*>()->follower();
-    }
-
-    // Whether the file system has word of a change that the panel has not taken.
-    bool hasWordOfAChange() const {
-        pollfd watch{follower().watchFd(), POLLIN, 0};
-        return ::poll(&watch, 1, 0) == 1;
     }
 
     // Until the panel has read every byte written, then drawn it.
@@ -293,7 +243,7 @@ struct StateCase {
     const char* what;
     std::string calls;
     const char* shown;
-    int colour; // index into DevicePanel::StateColours
+    int colour; // index into Presenter::StateColours
 };
 
 void PrintTo(const StateCase& c, std::ostream* os) {
@@ -310,8 +260,10 @@ TEST_P(DeviceStateTest, ShowsTheDeviceStateInWordsAndColour) {
     // The badge's background, inside its margin and clear of its rounded corners.
     const auto* badge = panel->findChild<QLabel*>("deviceState");
     const QPoint inside = badge->mapTo(panel.get(), QPoint(3, badge->height() / 2));
-    EXPECT_EQ(panel->grab().toImage().pixel(inside),
-              DevicePanel::StateColours[static_cast<std::size_t>(GetParam().colour)].rgb());
+    EXPECT_EQ(
+        panel->grab().toImage().pixel(inside),
+        panel::qColour(panel::Presenter::StateColours[static_cast<std::size_t>(GetParam().colour)])
+            .rgb());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -368,28 +320,6 @@ TEST_F(DevicePanelTest, ShowsThePeriodBetweenTheLastTwoTogglesOfALine) {
     }
 }
 
-TEST_F(DevicePanelTest, HoldsATornLastLineUntilItsNewlineArrives) {
-    showPanel();
-    const std::string torn = data(0, 5, -1);
-    const std::size_t cut = torn.size() / 2;
-    append(startCalls() + torn.substr(0, cut));
-    waitUntilRead();
-    EXPECT_EQ(shown("lastCall"), "SetISink 1.3 level 15 → 0 ok");
-    EXPECT_FALSE(lineShown("0.5"));
-    EXPECT_EQ(shown("badLines"), "0");
-
-    append(torn.substr(cut, torn.size() - cut - 1));
-    waitUntilRead();
-    EXPECT_FALSE(lineShown("0.5"));
-
-    append("\n");
-    waitUntilRead();
-    EXPECT_EQ(shown("lastCall"), "SetDataBit 0.5 value -1 → 0 ok");
-    EXPECT_TRUE(lineShown("0.5"));
-    EXPECT_THAT(drawnLeds(), testing::Contains(DrawnLed{"0.5", Led::Lit}));
-    EXPECT_EQ(shown("badLines"), "0");
-}
-
 TEST_F(DevicePanelTest, CountsAndShowsLinesThatAreNotCallsAndGoesOn) {
     const std::vector<std::string> bad{
         "garbage",
@@ -433,144 +363,6 @@ TEST_F(DevicePanelTest, CountsAndShowsLinesThatAreNotCallsAndGoesOn) {
     EXPECT_THAT(drawnLeds(), testing::Contains(DrawnLed{"0.4", Led::Lit}));
 }
 
-enum class Restart {
-    TruncatedToNothing,
-    OverwrittenShorter,
-    ReplacedByRename,
-    RemovedAndMadeAgain,
-    TruncatedAndWrittenLonger,
-    CopiedOverByALongerFile,
-    // By a trace that begins as the old one did: only what was read last tells.
-    CopiedOverWithTheSameFirstLine,
-    WrittenOverWithTheSameFirstLine,
-};
-constexpr const char* RestartNames[] = {"TruncatedToNothing",
-                                        "OverwrittenShorter",
-                                        "ReplacedByRename",
-                                        "RemovedAndMadeAgain",
-                                        "TruncatedAndWrittenLonger",
-                                        "CopiedOverByALongerFile",
-                                        "CopiedOverWithTheSameFirstLine",
-                                        "WrittenOverWithTheSameFirstLine"};
-
-bool keepsTheFirstLine(Restart r) {
-    return r == Restart::CopiedOverWithTheSameFirstLine ||
-           r == Restart::WrittenOverWithTheSameFirstLine;
-}
-
-void PrintTo(Restart r, std::ostream* os) {
-    *os << RestartNames[static_cast<int>(r)];
-}
-
-class RestartTest : public DevicePanelTest, public testing::WithParamInterface<Restart> {
-protected:
-    // Brings the new trace in the way the case names.
-    void restartWith(const std::string& calls) {
-        switch (GetParam()) {
-        case Restart::TruncatedToNothing:
-            ASSERT_TRUE(QFile::resize(path, 0));
-            append(calls);
-            break;
-        case Restart::OverwrittenShorter: {
-            // Written over in place, then cut: the file is never empty.
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            const auto size = static_cast<qint64>(calls.size());
-            ASSERT_LT(size, file.size());
-            ASSERT_EQ(file.write(calls.data(), size), size);
-            ASSERT_TRUE(file.flush() && file.resize(size));
-            written += size;
-            break;
-        }
-        case Restart::ReplacedByRename: {
-            const QString next = dir.filePath("next.jsonl");
-            append(calls, next);
-            ASSERT_TRUE(std::rename(QFile::encodeName(next).constData(),
-                                    QFile::encodeName(path).constData()) == 0);
-            break;
-        }
-        case Restart::RemovedAndMadeAgain:
-            ASSERT_TRUE(QFile::remove(path));
-            append(calls);
-            break;
-        case Restart::TruncatedAndWrittenLonger: {
-            // The same file, longer than before, and never read in between.
-            const std::string longer = longerThanTheTrace(calls);
-            ASSERT_TRUE(QFile::resize(path, 0));
-            append(longer);
-            break;
-        }
-        case Restart::CopiedOverByALongerFile:
-        case Restart::CopiedOverWithTheSameFirstLine: {
-            const QString other = dir.filePath("other.jsonl");
-            const std::string longer = longerThanTheTrace(calls);
-            append(longer, other);
-            ASSERT_EQ(QProcess::execute("cp", {other, path}), 0);
-            break;
-        }
-        case Restart::WrittenOverWithTheSameFirstLine: {
-            // From the start, as a program that writes its file again does,
-            // longer than before: the file is never shorter than what was read.
-            const std::string longer = longerThanTheTrace(calls);
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            const auto size = static_cast<qint64>(longer.size());
-            ASSERT_EQ(file.write(longer.data(), size), size);
-            written += size;
-            break;
-        }
-        }
-    }
-
-    // The calls, then the last one again (which changes nothing) until the
-    // whole is longer than the trace is now.
-    std::string longerThanTheTrace(const std::string& calls) const {
-        const auto size = static_cast<std::size_t>(QFileInfo(path).size());
-        const std::string last = calls.substr(calls.rfind('\n', calls.size() - 2) + 1);
-        std::string longer = calls;
-        while (longer.size() <= size) {
-            longer += last;
-        }
-        return longer;
-    }
-};
-
-TEST_P(RestartTest, ATraceThatStartsAgainIsDrawnAfresh) {
-    showPanel();
-    append(startCalls() + tickCalls(-1) + "not a call\n" + init() + "{\"torn");
-    waitUntilRead();
-    ASSERT_EQ(drawnLeds().size(), 7U);
-
-    // A new trace starts at another time than the old one, mostly.
-    const std::string first = keepsTheFirstLine(GetParam()) ? init() : init(100);
-    ASSERT_EQ(startCalls().starts_with(first), keepsTheFirstLine(GetParam()));
-    restartWith(first + open() + sink(3, 3, 9) + data(3, 3, -1));
-    waitUntilRead();
-    EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
-    EXPECT_EQ(shownSink("3.3"), "sink 9");
-    EXPECT_EQ(shown("badLines"), "0");
-    EXPECT_EQ(shown("deviceState"), "open");
-    EXPECT_EQ(shown("lastCall"), "SetDataBit 3.3 value -1 → 0 ok");
-    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath());
-
-    // And it goes on following the new file.
-    append(data(3, 3, 0) + close());
-    waitUntilRead();
-    EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Dark}}));
-    EXPECT_EQ(shown("deviceState"), "closed");
-}
-
-INSTANTIATE_TEST_SUITE_P(Ways, RestartTest,
-                         testing::Values(Restart::TruncatedToNothing, Restart::OverwrittenShorter,
-                                         Restart::ReplacedByRename, Restart::RemovedAndMadeAgain,
-                                         Restart::TruncatedAndWrittenLonger,
-                                         Restart::CopiedOverByALongerFile,
-                                         Restart::CopiedOverWithTheSameFirstLine,
-                                         Restart::WrittenOverWithTheSameFirstLine),
-                         [](const testing::TestParamInfo<Restart>& param) {
-                             return std::string(RestartNames[static_cast<int>(param.param)]);
-                         });
-
 // A name that is not text (nor anything in the locale's encoding) is the
 // file's all the same; it is shown with a replacement character for each byte
 // that is not text.
@@ -585,75 +377,6 @@ TEST_F(DevicePanelTest, FollowsATraceWhoseNameIsNotText) {
     waitUntilRead();
     EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
     EXPECT_EQ(shown("trace"), dir.path() + QStringLiteral("/\uFFFD\uFFFD.jsonl"));
-}
-
-// A folder moved away with the trace (as a run's folder is kept) and made
-// again before the panel looked is watched again: the trace made in it is
-// followed.
-TEST_F(DevicePanelTest, FollowsATraceInAFolderMovedAwayAndMadeAgain) {
-    const QString folder = dir.filePath("run");
-    path = folder + "/trace.jsonl";
-    ASSERT_TRUE(QDir().mkpath(folder));
-    append(startCalls() + tickCalls(-1));
-    showPanel();
-    waitUntilRead();
-    ASSERT_THAT(drawnLeds(), ElementsAreArray(AllLit));
-
-    ASSERT_TRUE(QDir().rename(folder, folder + ".1"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return shown("trace").contains("waiting for the file"); }, 5000))
-        << shown("trace").toStdString();
-    append(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1));
-    waitUntilRead();
-    EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
-}
-
-class AppearingFileTest : public DevicePanelTest,
-                          public testing::WithParamInterface<const char*> {};
-
-TEST_P(AppearingFileTest, WaitsForTheTraceFileToAppear) {
-    path = dir.filePath(GetParam());
-    showPanel();
-    EXPECT_THAT(shown("trace").toStdString(), HasSubstr("waiting for the file"));
-    EXPECT_TRUE(drawnLeds().empty());
-    QCoreApplication::processEvents();
-
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-    append(startCalls() + tickCalls(-1));
-    waitUntilRead();
-    EXPECT_THAT(drawnLeds(), testing::SizeIs(7));
-    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath());
-    EXPECT_EQ(shown("deviceState"), "open");
-}
-
-INSTANTIATE_TEST_SUITE_P(Where, AppearingFileTest,
-                         testing::Values("trace.jsonl", "not/made/yet/trace.jsonl"),
-                         [](const testing::TestParamInfo<const char*>& param) {
-                             return std::string(param.index == 0 ? "InItsFolder"
-                                                                 : "InFoldersNotMadeYet");
-                         });
-
-TEST_F(DevicePanelTest, ReadsOnlyWhatWasAppended) {
-    std::string history = startCalls();
-    for (int tick = 0; tick < 500; ++tick) {
-        history += tickCalls(tick % 2 == 0 ? -1 : 0);
-    }
-    append(history);
-    showPanel();
-    waitUntilRead(); // every byte once, in a file of over 100 KiB
-    ASSERT_GT(written, 100 * 1024);
-
-    for (int value : {-1, 0, -1}) {
-        append(tickCalls(value));
-        waitUntilRead();
-        // A read of anything but the new lines would have been caught above;
-        // a late one shows once the panel has taken every word of a change.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !hasWordOfAChange(); }, 5000));
-        QCoreApplication::processEvents();
-        EXPECT_EQ(follower().bytesRead(), written);
-        EXPECT_THAT(drawnLeds(), ElementsAreArray(value == 0 ? AllDark : AllLit));
-    }
 }
 
 // Markup that Qt would draw as a heading and an image, were it taken as rich
@@ -700,87 +423,140 @@ TEST_F(DevicePanelTest, ShowsEveryTextFromTheTraceAsPlainText) {
     }
 }
 
-enum class Unreadable { IsADirectory, NotPermitted, NotARegularFile };
-constexpr const char* UnreadableNames[] = {"IsADirectory", "NotPermitted", "NotARegularFile"};
+// A screen reader is given the whole bad line and the whole path as they
+// are, not the tooltip's markup that shows them.
+TEST_F(DevicePanelTest, DescribesTheBadLineAndThePathInPlainText) {
+    path = dir.filePath(MarkupName);
+    const std::string bad = std::string(Markup) + " &amp; <b>'\"";
+    append(startCalls() + bad + "\n");
+    showPanel();
+    waitUntilRead();
+    const std::vector<std::pair<const char*, QString>> rows{
+        {"badLines", QString::fromStdString(bad)},
+        {"trace", QFileInfo(path).absoluteFilePath()},
+    };
+    for (const auto& [name, whole] : rows) {
+        SCOPED_TRACE(name);
+        auto* label = panel->findChild<QLabel*>(name);
+        QAccessibleInterface* readout = QAccessible::queryAccessibleInterface(label);
+        ASSERT_NE(readout, nullptr);
+        EXPECT_EQ(readout->text(QAccessible::Description).toStdString(), whole.toStdString());
+        EXPECT_NE(label->toolTip(), whole) << "the tooltip is rich text";
+        EXPECT_THAT(label->toolTip().toStdString(), HasSubstr(whole.toHtmlEscaped().toStdString()));
+    }
 
-void PrintTo(Unreadable u, std::ostream* os) {
-    *os << UnreadableNames[static_cast<int>(u)];
+    // A trace that starts again has no bad line to describe.
+    ASSERT_TRUE(QFile::resize(path, 0));
+    append(startCalls());
+    waitUntilRead();
+    auto* label = panel->findChild<QLabel*>("badLines");
+    EXPECT_TRUE(
+        QAccessible::queryAccessibleInterface(label)->text(QAccessible::Description).isEmpty());
 }
 
-// Reads as another user would for as long as it lives: root reads any file.
-// The file system's user is the calling thread's own; the panel runs on it.
-class AsAnotherUser {
-public:
-    AsAnotherUser() : before_(geteuid() == 0 ? setfsuid(65534) : -1) {}
-    ~AsAnotherUser() { restore(); }
-    AsAnotherUser(const AsAnotherUser&) = delete;
-    AsAnotherUser& operator=(const AsAnotherUser&) = delete;
-    void restore() {
-        if (before_ >= 0) {
-            setfsuid(static_cast<uid_t>(before_));
-            before_ = -1;
-        }
-    }
-
-private:
-    int before_;
-};
-
-class UnreadableTest : public DevicePanelTest, public testing::WithParamInterface<Unreadable> {};
-
-TEST_P(UnreadableTest, SaysWhyItCannotFollowTheTraceAndFollowsItOnceItCan) {
-    const QByteArray file = QFile::encodeName(path);
-    const std::string calls = startCalls() + tickCalls(-1);
-    std::unique_ptr<AsAnotherUser> anotherUser;
-    const char* why = nullptr;
-    switch (GetParam()) {
-    case Unreadable::IsADirectory:
-        ASSERT_TRUE(QDir().mkdir(path));
-        why = "is a directory";
-        break;
-    case Unreadable::NotPermitted:
-        append(calls);
-        ASSERT_EQ(chmod(file.constData(), 0), 0);
-        ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
-        anotherUser = std::make_unique<AsAnotherUser>();
-        why = "permission denied";
-        break;
-    case Unreadable::NotARegularFile:
-        ASSERT_EQ(mkfifo(file.constData(), 0600), 0);
-        why = "not a regular file";
-        break;
-    }
+// What the follower tells, the panel shows: why it cannot follow the path,
+// and a trace that starts again drawn afresh. (The follower's cases are the
+// core's, in FollowedTraceTest.)
+TEST_F(DevicePanelTest, ShowsWhyItCannotFollowThePathAndDrawsANewTraceAfresh) {
+    ASSERT_TRUE(QDir().mkdir(path));
     showPanel();
-    const QString unreadable = QFileInfo(path).absoluteFilePath() + " (" + why + ")";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("trace") == unreadable; }, 5000))
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return shown("trace") == absolute + " (is a directory)"; }, 5000))
         << shown("trace").toStdString();
-    EXPECT_TRUE(drawnLeds().empty());
+    ASSERT_TRUE(QDir().rmdir(path));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shown("trace") == absolute + " (waiting for the file)"; }, 5000))
+        << shown("trace").toStdString();
 
-    switch (GetParam()) {
-    case Unreadable::IsADirectory:
-        ASSERT_TRUE(QDir().rmdir(path));
-        append(calls);
-        break;
-    case Unreadable::NotPermitted:
-        anotherUser->restore();
-        ASSERT_EQ(chmod(file.constData(), 0644), 0);
-        break;
-    case Unreadable::NotARegularFile:
-        ASSERT_TRUE(QFile::remove(path));
-        append(calls);
-        break;
-    }
+    append(startCalls() + tickCalls(-1));
     waitUntilRead();
     EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
-    EXPECT_EQ(shown("trace"), QFileInfo(path).absoluteFilePath());
+    EXPECT_EQ(shown("trace"), absolute);
+    ASSERT_TRUE(QFile::resize(path, 0));
+    append(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
+    EXPECT_EQ(shownSink("3.3"), "sink 9");
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, UnreadableTest,
-                         testing::Values(Unreadable::IsADirectory, Unreadable::NotPermitted,
-                                         Unreadable::NotARegularFile),
-                         [](const testing::TestParamInfo<Unreadable>& param) {
-                             return std::string(UnreadableNames[static_cast<int>(param.param)]);
-                         });
+// Every text of the window against what it is drawn on, in Qt's default
+// palette as the widgets hold it: WCAG 2.1 AA asks 4.5:1.
+TEST_F(DevicePanelTest, EveryTextStandsOutFromWhatItIsDrawnOn) {
+    showPanel();
+    const auto colour = [](const QColor& c) {
+        return panel::Colour{static_cast<std::uint8_t>(c.red()),
+                             static_cast<std::uint8_t>(c.green()),
+                             static_cast<std::uint8_t>(c.blue())};
+    };
+    const auto expectReadable = [&](const QColor& text, const QColor& background,
+                                    const std::string& what) {
+        EXPECT_GE(panel::contrast(colour(text), colour(background)), panel::LeastContrast)
+            << what << ": " << text.name().toStdString() << " on "
+            << background.name().toStdString();
+    };
+    // The palette's groups a widget is drawn with: the panel is shown without
+    // being activated, and activated later.
+    const auto groups = [](const QWidget* widget) {
+        return widget->isEnabled()
+                   ? std::vector<QPalette::ColorGroup>{QPalette::Active, QPalette::Inactive}
+                   : std::vector<QPalette::ColorGroup>{QPalette::Disabled};
+    };
+    const auto expectWidget = [&](const QWidget* widget, QPalette::ColorRole background) {
+        for (const QPalette::ColorGroup group : groups(widget)) {
+            expectReadable(widget->palette().color(group, widget->foregroundRole()),
+                           widget->palette().color(group, background),
+                           widget->objectName().toStdString() + " " +
+                               widget->metaObject()->className());
+        }
+    };
+
+    // With no line yet: the placeholder.
+    ASSERT_FALSE(shown("noLines").isEmpty());
+    expectWidget(panel->findChild<QLabel*>("noLines"), QPalette::Window);
+
+    append(startCalls() + sink(2, 0, 16, 6) + data(2, 0, -1) + "not a call\n");
+    waitUntilRead();
+    // The labels stand on the window; the badge is the presenter's.
+    for (const QLabel* label : panel->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(panel.get()) && label->objectName() != "deviceState") {
+            expectWidget(label, QPalette::Window);
+        }
+    }
+    for (const panel::Colour state : panel::Presenter::StateColours) {
+        expectReadable(panel::qColour(panel::Presenter::BadgeText), panel::qColour(state),
+                       "the device state");
+    }
+    for (const TextReadout* readout : panel->findChildren<TextReadout*>()) {
+        expectWidget(readout, readout->backgroundRole());
+    }
+    // The cards draw on the base colour, "no sink" in a colour of its own.
+    for (const PortCard* card : panel->findChildren<PortCard*>()) {
+        if (card->isVisibleTo(panel.get())) {
+            expectWidget(card, card->backgroundRole());
+            for (const QPalette::ColorGroup group : groups(card)) {
+                expectReadable(panel::qColour(panel::Presenter::NoSinkColour),
+                               card->palette().color(group, card->backgroundRole()), "no sink");
+            }
+        }
+    }
+    expectReadable(QToolTip::palette().color(QPalette::ToolTipText),
+                   QToolTip::palette().color(QPalette::ToolTipBase), "a tooltip");
+
+    // The progress bar, half done, as its style draws it without a text: its
+    // text colours against every colour of the part done and of the rest.
+    auto* progress = panel->findChild<QProgressBar*>("progress");
+    progress->setValue(progress->maximum() / 2);
+    progress->setFormat(QString());
+    const QImage bar = progress->grab().toImage();
+    const QPalette& palette = progress->palette();
+    for (int y = 3; y < bar.height() - 3; ++y) {
+        expectReadable(palette.color(QPalette::HighlightedText), bar.pixelColor(bar.width() / 4, y),
+                       "the progress, on the part done");
+        expectReadable(palette.color(QPalette::Text), bar.pixelColor(3 * bar.width() / 4, y),
+                       "the progress, on the rest");
+    }
+}
 
 TEST_F(DevicePanelTest, ShowsATogglePeriodOfAnyLengthWhole) {
     struct Case {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace testsupport {
 
 const std::vector<std::string> StartCalls{
@@ -23,6 +25,7 @@ BlinkRun readRun(const std::vector<TraceCall>& calls) {
                 }
             }
             run.startTimes.push_back(call.tNs);
+            run.armedTimes.push_back(calls[std::min(i + StartCalls.size(), calls.size()) - 1].tNs);
             run.order.emplace_back("start");
             ++run.starts;
             i += StartCalls.size();
@@ -33,6 +36,10 @@ BlinkRun readRun(const std::vector<TraceCall>& calls) {
                 if (i + k < calls.size()) {
                     EXPECT_EQ(calls[i + k].signature(),
                               "SetDataBit(" + lines[k] + "," + std::to_string(value) + ")");
+                    if (k > 0) {
+                        run.longestStepNs =
+                            std::max(run.longestStepNs, calls[i + k].tNs - calls[i + k - 1].tNs);
+                    }
                 }
             }
             run.batchTimes.push_back(call.tNs);
@@ -57,13 +64,20 @@ void expectAlternating(const std::vector<std::int64_t>& values) {
     }
 }
 
-void expectOnTheGrid(const BlinkRun& run, std::int64_t startNs) {
-    constexpr std::int64_t MsNs = 1'000'000;
-    constexpr std::int64_t PeriodNs = 200 * MsNs;
+void expectOnTheGrid(const BlinkRun& run, std::int64_t armedNs) {
+    constexpr std::int64_t PeriodNs = 200'000'000;
+    constexpr std::int64_t LateNs = PeriodNs / 4;
+    // The clocks of the program and of the trace may round differently.
+    constexpr std::int64_t RoundingNs = 1'000'000;
+    std::int64_t last = 0;
     for (std::size_t k = 0; k < run.batchTimes.size(); ++k) {
-        const std::int64_t due = startNs + static_cast<std::int64_t>(k + 1) * PeriodNs;
-        EXPECT_GE(run.batchTimes[k], due - 2 * MsNs) << "batch " << k << " came early";
-        EXPECT_LT(run.batchTimes[k], due + 60 * MsNs) << "batch " << k << " came late";
+        const std::int64_t since = run.batchTimes[k] - (armedNs - RoundingNs);
+        const std::int64_t point = since / PeriodNs;
+        EXPECT_GE(point, 1) << "batch " << k << " before the first point";
+        EXPECT_GT(point, last) << "batch " << k << " on the point of the one before";
+        EXPECT_LE(since - point * PeriodNs, LateNs + RoundingNs + run.longestStepNs)
+            << "batch " << k << " off the grid";
+        last = point;
     }
 }
 

@@ -18,6 +18,11 @@ struct BlinkRun {
     int starts = 0;
     int closes = 0;
     std::vector<std::int64_t> startTimes;
+    // When each start's last call returned: the grid is laid just after.
+    std::vector<std::int64_t> armedTimes;
+    // The longest time between two calls of one batch: how long the program
+    // took, on this machine in this run, from one call to the next.
+    std::int64_t longestStepNs = 0;
     std::vector<std::int64_t> batchTimes;
     std::vector<std::int64_t> batchValues;
     std::vector<std::string> order; // "start", "tick", "close"
@@ -33,8 +38,11 @@ void expectAlternating(const std::vector<std::int64_t>& values);
 // grid afresh, its first tick a period after it.
 void expectTwoStartsAndTheBlinkingGoesOn(const BlinkRun& run);
 
-// Batch k comes k + 1 blink periods after the start at startNs: 2 ms early at
-// the most, and less than 60 ms late.
-void expectOnTheGrid(const BlinkRun& run, std::int64_t startNs);
+// The batches on the grid laid at armedNs, each on a point of its own, in
+// order, at most a quarter of the period after it; points between may give
+// none (dropped). The clock takes a tick at its reading and the first call
+// follows: run.longestStepNs is allowed on top, for what the machine did
+// between.
+void expectOnTheGrid(const BlinkRun& run, std::int64_t armedNs);
 
 } // namespace testsupport

@@ -1,6 +1,6 @@
 // The blink clock's Qt glue in a real Qt event loop: each tick is the Timer
 // signal, in the main loop and in a modal loop inside it alike; a stall gives
-// one; switching off drops a tick already due. The rules themselves are
+// none off the grid; switching off drops a tick already due. The rules themselves are
 // tested without Qt (tests/clock). Bounds come from clock readings taken
 // around the calls: a tick may come late on a busy machine, never early.
 
@@ -84,18 +84,20 @@ TEST_F(BlinkClockTest, TicksComeInsideAModalLoop) {
     expectNoneEarly(armed, 25ms);
 }
 
-TEST_F(BlinkClockTest, AStallGivesOneTick) {
+// The first tick, at most 12.5 ms after its point, holds the loop for 120 ms:
+// the points that pass meanwhile are more than a quarter of the period gone
+// when it ends, and the next tick waits for the grid.
+TEST_F(BlinkClockTest, AStallGivesNoTickOffTheGrid) {
     onTick = [](std::size_t n) {
         if (n == 1) {
-            std::this_thread::sleep_for(135ms); // two more points pass
+            std::this_thread::sleep_for(120ms);
         }
     };
     const Clock::time_point armed = arm(50);
-    ASSERT_TRUE(waitForTicks(3));
-    // Due at 50 (100, 150 passed in the stall: one tick) and 200: the third
-    // is not before 200.
-    EXPECT_GE(ticks[1] - armed, 150ms - Rounding);
-    EXPECT_GE(ticks[2] - armed, 200ms - Rounding);
+    ASSERT_TRUE(waitForTicks(2));
+    // Tick 1 on point 1 at the earliest, the stall past point 3: the next
+    // on point 4 at the earliest, not at once.
+    EXPECT_GE(ticks[1] - armed, 200ms - Rounding);
 }
 
 TEST_F(BlinkClockTest, SwitchingOffDropsATickAlreadyDue) {

@@ -106,7 +106,8 @@ TEST_F(Form1Test, SpaceOnTheFocusedButtonPressesIt) {
 }
 
 // The first batch comes one full period after the press, then one each
-// period on the grid; bounds are loose, the precision is a benchmark's.
+// period on the grid, or none for a point that a busy machine let pass by
+// more than a quarter of the period; the precision is a benchmark's.
 TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     click();
     QTest::qWait(1100);
@@ -115,7 +116,7 @@ TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     ASSERT_GE(run.batchTimes.size(), 4U);
     ASSERT_LE(run.batchTimes.size(), 6U);
     expectAlternating(run.batchValues);
-    expectOnTheGrid(run, run.startTimes[0]);
+    expectOnTheGrid(run, run.armedTimes[0]);
 }
 
 TEST_F(Form1Test, CloseAfterBlinkingClosesTheDeviceOnceAndNoTickFollows) {

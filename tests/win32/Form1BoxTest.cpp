@@ -120,4 +120,87 @@ TEST_F(Form1BoxTest, APressATickAndASecondCloseDuringTheUnloadReachNothing) {
     EXPECT_EQ(run.order.back(), "close");
 }
 
+// Ending the session would take the window inside the call: while the box
+// is up the window refuses it, and one that comes anyway (WM_ENDSESSION with
+// TRUE, as when the user ends the session regardless) makes no call there;
+// the device gets its one close once the call has returned.
+TEST_F(Form1BoxTest, TheEndOfTheSessionDuringATickIsRefusedAndWaitsForTheTick) {
+    boxAt("SetDataBit");
+    LRESULT answer = TRUE;
+    ReportBoxUser user(nullptr, [&](HWND) {
+        const HWND window = form.window();
+        answer = SendMessageW(window, WM_QUERYENDSESSION, 0, 0);
+        SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+        windowStayed = IsWindow(window);
+        callsWhileUp = trace.signatures();
+    });
+    click();
+    expectTheBoxAndTheClose(user);
+    EXPECT_EQ(answer, FALSE) << "the end of the session taken inside a device call";
+    std::vector<std::string> started = StartCalls;
+    started.emplace_back("SetDataBit(0,5,-1)");
+    EXPECT_THAT(callsWhileUp, ElementsAreArray(started));
+    EXPECT_EQ(readRun(trace.calls()).closes, 1);
+    EXPECT_EQ(trace.signatures().back(), "CloseJovDevice()");
+}
+
+// Refused while the box was up, the end of the session is taken once the
+// call has returned, and closes the device as the user's close does.
+TEST_F(Form1BoxTest, AfterTheCallTheSessionMayEnd) {
+    boxAt("SetDataBit");
+    LRESULT answer = TRUE;
+    ReportBoxUser user(
+        nullptr, [&](HWND) { answer = SendMessageW(form.window(), WM_QUERYENDSESSION, 0, 0); });
+    click();
+    ASSERT_TRUE(runUntil([&] { return readRun(trace.calls()).batchTimes.size() >= 2; }));
+    user.join();
+    EXPECT_EQ(answer, FALSE);
+    EXPECT_EQ(SendMessageW(form.window(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageW(form.window(), WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(form.window(), nullptr);
+    const BlinkRun run = readRun(trace.calls());
+    EXPECT_EQ(run.closes, 1);
+    EXPECT_EQ(run.order.back(), "close");
+}
+
+// A library that asks the message loop to end inside a call (PostQuitMessage),
+// with or without a box of its own after it, whose loop the request ends at
+// once: the loop ends once the call has returned, the device closed first,
+// once. Asked inside the close that the user asked for, it ends nothing more.
+struct QuitAt {
+    const char* call;
+    const char* does;
+    bool closed;
+    std::vector<std::string> order;
+};
+
+class Form1QuitTest : public Form1BoxTest, public testing::WithParamInterface<QuitAt> {};
+
+TEST_P(Form1QuitTest, TheLoopEndsWithTheDeviceClosedOnceAfterTheCall) {
+    boxAt(GetParam().call);
+    testsupport::setEnvironment("RAKJOV_BOX_DOES", GetParam().does);
+    click();
+    if (GetParam().closed) {
+        PostMessageW(form.window(), WM_CLOSE, 0, 0);
+    }
+    EXPECT_EQ(runFor(5s), 0) << "the loop did not end";
+    EXPECT_EQ(form.window(), nullptr) << "the window stayed after the quit";
+    const BlinkRun run = readRun(trace.calls());
+    if (GetParam().closed) {
+        EXPECT_EQ(run.closes, 1);
+        ASSERT_FALSE(run.order.empty());
+        EXPECT_EQ(run.order.back(), "close");
+    } else {
+        EXPECT_THAT(run.order, ElementsAreArray(GetParam().order));
+    }
+    EXPECT_FALSE(form.timer().isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Form1QuitTest,
+    testing::Values(QuitAt{"InitJovLibraries", "quit", false, {"start", "close"}},
+                    QuitAt{"SetDataBit:3", "quit", false, {"start", "tick", "close"}},
+                    QuitAt{"SetDataBit:3", "quit,box", false, {"start", "tick", "close"}},
+                    QuitAt{"CloseJovDevice", "quit", true, {}}));
+
 } // namespace

@@ -128,7 +128,8 @@ TEST_F(Form1Test, ReturnAndEscapeDoNotPressIt) {
 }
 
 // The first batch comes one full period after the press, then one each
-// period on the grid; bounds are loose, the precision is a benchmark's.
+// period on the grid, or none for a point that a busy machine let pass by
+// more than a quarter of the period; the precision is a benchmark's.
 TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     click();
     runFor(1100ms);
@@ -137,14 +138,15 @@ TEST_F(Form1Test, TicksComeOnePeriodAfterThePressThenEveryPeriod) {
     ASSERT_GE(run.batchTimes.size(), 4U);
     ASSERT_LE(run.batchTimes.size(), 6U);
     expectAlternating(run.batchValues);
-    expectOnTheGrid(run, run.startTimes[0]);
+    expectOnTheGrid(run, run.armedTimes[0]);
 }
 
-// A loop held up for three periods delivers one tick, not three, and the
-// grid goes on where it was. The grid's origin lies between the start's last
-// call and the clock read after the press; the stall ends, by the clock, at
-// least half a period past the third grid point.
-TEST_F(Form1Test, AStallGivesOneTickAndTheGridGoesOn) {
+// A loop held up until half a period past the third grid point gives no
+// tick for it: the first comes on the fourth point or later, on the grid laid
+// at the press, not at once (the stall's missed ticks), nor a period after the
+// stall (a grid laid afresh). The grid's origin lies between the start's last
+// call and the clock read after the press.
+TEST_F(Form1Test, AStallGivesNoTickOffTheGrid) {
     constexpr std::int64_t PeriodNs = 200 * MsNs;
     click();
     const std::int64_t pressed = nowNs();
@@ -154,13 +156,8 @@ TEST_F(Form1Test, AStallGivesOneTickAndTheGridGoesOn) {
     }
     ASSERT_TRUE(runUntil([&] { return readRun(trace.calls()).batchTimes.size() >= 2; }));
     const BlinkRun run = readRun(trace.calls());
-    const std::int64_t stalled = run.batchTimes[0];
-    // The next waits for the grid point after it, on the first grid: not at
-    // once (the stall's missed ticks), nor a whole period later (a grid laid
-    // afresh from the stall).
-    const std::int64_t next = armed + ((stalled - armed) / PeriodNs + 1) * PeriodNs;
-    EXPECT_GE(run.batchTimes[1], next - 2 * MsNs);
-    EXPECT_LT(run.batchTimes[1], stalled + PeriodNs - 2 * MsNs);
+    EXPECT_GE(run.batchTimes[0], armed + 4 * PeriodNs - MsNs) << "a tick for the stalled point";
+    expectOnTheGrid(run, armed);
 }
 
 TEST_F(Form1Test, CloseAfterBlinkingClosesTheDeviceOnceAndNoTickFollows) {

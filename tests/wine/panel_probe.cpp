@@ -2,7 +2,7 @@
 // does: the window "Simulated device", its client's accessible object
 // (AccessibleObjectFromWindow), and each child's name, state, description and
 // place. One line a lamp shown: NAME<TAB>lit|dark<TAB>DESCRIPTION<TAB>X,Y,W,H;
-// one a static text: "text"<TAB>NAME<TAB>VALUE.
+// one a static text: "text"<TAB>NAME<TAB>VALUE<TAB>DESCRIPTION.
 // With "--events MS", also the state changes told meanwhile (a hook out of
 // context), one line each: "event CHILD".
 
@@ -79,8 +79,11 @@ int wmain(int argc, wchar_t** argv) {
         if (role.vt == VT_I4 && role.lVal == ROLE_SYSTEM_STATICTEXT) {
             BSTR value = nullptr;
             client->get_accValue(child, &value);
+            client->get_accDescription(child, &description);
             const std::string label = utf8(name);
-            std::printf("text\t%s\t%s\n", label.c_str(), utf8(value).c_str());
+            const std::string text = utf8(value);
+            std::printf("text\t%s\t%s\t%s\n", label.c_str(), text.c_str(),
+                        utf8(description).c_str());
             continue;
         }
         client->get_accDescription(child, &description);

@@ -4,25 +4,16 @@ dispatches the window's messages. A press and the window manager's close while
 the box is up make no device call inside the library's: the start runs once,
 then the device gets its one close and the program ends."""
 
-import os
-import shutil
 import unittest
 
-from winesession import LIBRARY, WineSessionTest
+from winesession import WineSessionTest
 from xsession import BUTTON_CENTRE, START_CALLS, signature
-
-BOX_DIR = os.environ.get("LEDBLINKER_BOX_DIR", "")
 
 
 class LibraryBoxTest(WineSessionTest):
     def test_a_press_and_a_close_while_the_box_is_up_wait_for_the_call(self):
         x = self.xserver
-        program, window = self.start_program(library_dir=BOX_DIR,
-                                             extra_env={"RAKJOV_BOX_AT": "InitJovLibraries"})
-        # The simulator that the stand-in hands its calls to, in real/ beside it.
-        real = os.path.join(program.program_dir, "real")
-        os.mkdir(real)
-        shutil.copy(os.path.join(BOX_DIR, "real", LIBRARY), real)
+        program, window = self.start_program_with_a_box("InitJovLibraries")
         x.click(window, *BUTTON_CENTRE)
         box = self.wait_for_box(program, window)
         x.wait_until_drawn(box)

@@ -153,6 +153,19 @@ class PanelTest(PanelSessionTest):
         wait_until(lambda: panel.readouts()["Bad lines"] == "1, the last: not a call", 20,
                    what="the bad line told")
 
+    def test_describes_the_bad_line_and_the_path_in_plain_text(self):
+        # A screen reader is given the whole of what a row may cut, as it is.
+        trace = os.path.join(self.folder, "a & b.trace")
+        bad = "<p style='x'>not a call &amp; <b>more</b></p>"
+        with open(trace, "w") as f:
+            f.write(call(1, "InitJovLibraries") + bad + "\n")
+        panel, _ = self.show_panel(trace)
+        wait_until(lambda: panel.readouts().get("Bad lines") == f"1, the last: {bad}", 20,
+                   what="the bad line told")
+        self.assertEqual(panel.descriptions(),
+                         {"Device": "", "Last call": "", "Toggle period": "", "Bad lines": bad,
+                          "Calls not traced": "", "Trace": windows_path(trace)})
+
     def test_says_why_it_cannot_follow_the_path(self):
         folder = os.path.join(self.folder, "a folder")
         os.mkdir(folder)

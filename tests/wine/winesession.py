@@ -13,7 +13,9 @@ import unittest
 
 from Xlib import X
 
-from xsession import Program, XServer, split_run, wait_until
+# The grid check is the native tests' own: the program keeps the same grid
+# under wine.
+from xsession import PERIOD_NS, Program, XServer, assert_on_the_grid, wait_until  # noqa: F401
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
@@ -21,6 +23,7 @@ PROGRAM_EXE = os.environ.get("LEDBLINKER_EXE", "ledblinker.exe")
 WINEARCH = os.environ.get("LEDBLINKER_WINEARCH", "win32")
 SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
 SIM_WITHOUT_SETDATABIT_DIR = os.environ.get("LEDBLINKER_SIM_WITHOUT_SETDATABIT_DIR", "")
+BOX_DIR = os.environ.get("LEDBLINKER_BOX_DIR", "")
 LIBRARY = "rakjov.dll"
 
 # A wine start in a loaded machine takes seconds; a window's first showing
@@ -35,33 +38,6 @@ MESSAGE_BOX_TRACE = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"')
 # backslash and four hex digits.
 WINE_ESCAPE = re.compile(r'\\([0-9a-f]{4}|[nrt"\\])')
 WINE_ESCAPED = {"n": "\n", "r": "\r", "t": "\t"}
-
-PERIOD_NS = 200_000_000
-# How late under wine a tick may come after its point on the grid. The
-# program's ticks come 0.2 to 4 ms late on a quiet machine, 0.9 ms at the
-# median (bench/README.md); the bound leaves room for a machine busy with the
-# other tests.
-TICK_LATE_NS = 50_000_000
-
-
-def assert_on_the_grid(calls):
-    """The ticks after the first start in calls, up to the next start or the
-    close, each on its own point of the 200 ms grid laid at the press: not
-    before it, and at most TICK_LATE_NS after. The grid is laid just after
-    the start's last call."""
-    pieces = split_run(calls)
-    kinds = [kind for kind, _ in pieces]
-    first = kinds.index("start")
-    origin = [c for c in calls if c["call"] == "SetISink"][5]["t_ns"]
-    ticks = []
-    for kind, call in pieces[first + 1:]:
-        if kind != "tick":
-            break
-        ticks.append(call["t_ns"])
-    assert ticks, "no tick"
-    for k, t in enumerate(ticks, start=1):
-        late = t - (origin + k * PERIOD_NS)
-        assert 0 <= late <= TICK_LATE_NS, f"tick {k} {late / 1e6:+.3f} ms off its point"
 
 
 def windows_path(path):
@@ -316,6 +292,18 @@ class WineSessionTest(unittest.TestCase):
         self.xserver.wait_until_drawn(window)
         return program, window
 
+    def start_program_with_a_box(self, box_at, box_does="box"):
+        """The program against the library that shows a box (or does what
+        box_does says) inside the call that box_at names (tests/boxlib), and
+        its window once drawn."""
+        program, window = self.start_program(
+            library_dir=BOX_DIR, extra_env={"RAKJOV_BOX_AT": box_at, "RAKJOV_BOX_DOES": box_does})
+        # The simulator that the stand-in hands its calls to, in real/ beside it.
+        real = os.path.join(program.program_dir, "real")
+        os.mkdir(real)
+        shutil.copy(os.path.join(BOX_DIR, "real", LIBRARY), real)
+        return program, window
+
     def wait_for_box(self, program, window):
         """The message box the program shows over its window."""
         return wait_until(lambda: self.xserver.other_windows(program.process.pid, [window]),
@@ -339,10 +327,12 @@ def panel_lamps(prefix):
     return lamps
 
 
-def panel_readouts(prefix):
-    """The panel's status rows, as a screen reader reads them: {label: text}."""
-    return dict(line.split("\t")[1:3] for line in prefix.run(PANEL_PROBE).splitlines()
-                if line.startswith("text\t"))
+def panel_readouts(prefix, column=2):
+    """The panel's status rows, as a screen reader reads them: {label: text},
+    or with column 3 {label: description}."""
+    return {fields[1]: fields[column] for fields in
+            (line.split("\t") for line in prefix.run(PANEL_PROBE).splitlines()
+             if line.startswith("text\t"))}
 
 
 def running(prefix, program):
@@ -420,6 +410,9 @@ class WinePanel:
 
     def readouts(self):
         return panel_readouts(self.prefix)
+
+    def descriptions(self):
+        return panel_readouts(self.prefix, column=3)
 
     def state_changes(self, ms):
         """The lamps' state changes told to another process within ms."""

@@ -65,3 +65,7 @@ void Form1::stopTimer() {
 void Form1::closeWindow() {
     close();
 }
+
+void Form1::callReturned() {
+    Timer1->skipPassedPoints();
+}

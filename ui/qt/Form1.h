@@ -28,6 +28,7 @@ private:
     void armTimer(int periodMs) override;
     void stopTimer() override;
     void closeWindow() override;
+    void callReturned() override;
 
     ui::Form1Core core_{*this};
     QPushButton* Command1;

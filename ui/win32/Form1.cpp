@@ -130,9 +130,19 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         close();
         return 0;
+    case WM_QUERYENDSESSION:
+        // While a device call runs the window cannot go, so the session may
+        // not end yet: the system is told why, until the call has returned.
+        if (core_.isInDeviceCall()) {
+            blockTheEndOfTheSession();
+            return FALSE;
+        }
+        return TRUE;
     case WM_ENDSESSION:
-        // The session ends once this returns: the device is closed first,
-        // unless a device call is running, which the close must wait for.
+        // The session ends once this returns: the device is closed first.
+        // When it ends anyway inside a device call, nothing may be called
+        // there: the close waits for the call, which the end of the session
+        // may not let return.
         if (wParam) {
             close();
         }
@@ -166,6 +176,22 @@ void Form1::timerSignalled() {
     try {
         if (Timer1.expired()) {
             core_.Timer1_Timer();
+        }
+    } catch (...) {
+        keep(std::current_exception());
+    }
+}
+
+// A quit that the window did not post (a device library's PostQuitMessage
+// inside a call) ends the loop before the unload: it comes here, between
+// calls, as the loop only ends there.
+void Form1::loopEnded() {
+    if (failure_) {
+        return;
+    }
+    try {
+        if (core_.Form_Unload() && hwnd_) {
+            DestroyWindow(hwnd_);
         }
     } catch (...) {
         keep(std::current_exception());
@@ -208,4 +234,22 @@ void Form1::stopTimer() {
 
 void Form1::closeWindow() {
     DestroyWindow(hwnd_);
+}
+
+void Form1::callReturned() {
+    Timer1.skipPassedPoints();
+    if (endOfSessionBlocked_) {
+        ShutdownBlockReasonDestroy(hwnd_);
+        endOfSessionBlocked_ = false;
+    }
+}
+
+// Shown by the system beside the program in its list of those that keep the
+// session from ending (wine shows none).
+void Form1::blockTheEndOfTheSession() {
+    if (!endOfSessionBlocked_) {
+        endOfSessionBlocked_ =
+            ShutdownBlockReasonCreate(hwnd_, L"The device library is busy. The device is closed "
+                                             L"once the library's call has returned.") != FALSE;
+    }
 }

@@ -32,6 +32,10 @@ public:
     KernelTimerHandle timerHandle() const { return Timer1.handle(); }
     void timerSignalled();
 
+    // For the message loop, however it ends: the unload, if it has not come
+    // yet, and the window goes.
+    void loopEnded();
+
     // The first error a handler threw; null while none has.
     std::exception_ptr failure() const { return failure_; }
 
@@ -47,15 +51,20 @@ private:
     void keep(std::exception_ptr error);
     void layOut(unsigned dpi);
     void close();
+    void blockTheEndOfTheSession();
 
     void armTimer(int periodMs) override;
     void stopTimer() override;
     void closeWindow() override;
+    void callReturned() override;
 
     ui::Form1Core core_{*this};
     BlinkClock Timer1{[this] { timerSignalled(); }};
     Font font_;
     HWND hwnd_ = nullptr;
     HWND Command1 = nullptr;
+    // A reason given to the system while a device call keeps the session
+    // from ending.
+    bool endOfSessionBlocked_ = false;
     std::exception_ptr failure_;
 };

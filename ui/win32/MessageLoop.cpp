@@ -46,6 +46,10 @@ std::optional<int> MessageLoop::step(DWORD timeoutMs) {
         MSG message;
         if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
+                form_.loopEnded();
+                if (const std::optional<int> status = reportFailure()) {
+                    return status;
+                }
                 return static_cast<int>(message.wParam);
             }
             const BlinkClock::Relaying relaying(form_.timer());

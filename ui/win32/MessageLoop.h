@@ -11,8 +11,10 @@ class Form1;
 // time, on this thread. It waits for the clock's handle besides the message
 // queue; while it dispatches a message, in which the system may run a loop of
 // its own (a title-bar drag, a menu, a box), the clock relays its ticks as
-// messages instead (BlinkClock::Relaying). Once a handler has failed, the
-// loop ends with the run-time error report, owned by the window.
+// messages instead (BlinkClock::Relaying). It ends at WM_QUIT, the window's
+// own or one that a device library posted inside a call, the window unloaded
+// first in either case. Once a handler has failed, the loop ends with the
+// run-time error report, owned by the window.
 class MessageLoop {
 public:
     explicit MessageLoop(Form1& form) : form_(form) {}

@@ -1,0 +1,123 @@
+#include "panel/CommandLine.h"
+
+#include <charconv>
+#include <string_view>
+#include <system_error>
+
+namespace panel {
+
+namespace {
+
+// What the two systems do differently: the unit of --at, how the panel can
+// fail and where the licence is.
+#ifdef _WIN32
+constexpr std::string_view AtUnit = "screen pixels";
+constexpr std::string_view Failures = "2 for a wrong command line,\n"
+                                      "1 when the window cannot be shown.\n";
+constexpr std::string_view Licence = "License MIT: see the LICENSE file.\n";
+#else
+constexpr std::string_view AtUnit = "pixels at 96 DPI";
+constexpr std::string_view Failures = "2 for a wrong command line\n"
+                                      "or no display.\n";
+constexpr std::string_view Licence =
+    "License MIT: see the LICENSE file (/usr/share/doc/ledblinker/copyright when installed).\n";
+#endif
+
+constexpr std::string_view Usage =
+    "usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
+
+std::string help() {
+    std::string text(Usage);
+    text += "\n"
+            "Draws the simulated device from the trace file that its library writes\n"
+            "(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
+            "file need not exist yet: the panel waits for it.\n"
+            "\n"
+            "      --at X,Y   open the window with its top left corner at X,Y, in\n"
+            "                 ";
+    text += AtUnit;
+    text += " (ledblinker-sim opens it beside\n"
+            "                 ledblinker's window); else the window system places it\n"
+            "  -h, --help     show this help and exit\n"
+            "  -v, --version  show the version and exit\n"
+            "\n"
+            "Exit status: 0 when the window is closed, ";
+    text += Failures;
+    return text;
+}
+
+std::string version() {
+    std::string text = "device-panel " LEDBLINKER_VERSION "\n"
+                       "Copyright (c) 2026 The ledblinker authors\n";
+    text += Licence;
+    return text;
+}
+
+CommandLine wrong(std::string_view what, std::string_view argument = {}) {
+    CommandLine line;
+    line.action = CommandLine::Action::Wrong;
+    line.said = "device-panel: ";
+    ((line.said += what) += argument) += '\n';
+    line.said += Usage;
+    return line;
+}
+
+// "X,Y", whole numbers of pixels, nothing else.
+std::optional<CommandLine::Place> place(std::string_view text) {
+    CommandLine::Place at;
+    const char* end = text.data() + text.size();
+    const auto [comma, xError] = std::from_chars(text.data(), end, at.x);
+    if (xError != std::errc() || comma == end || *comma != ',') {
+        return std::nullopt;
+    }
+    const auto [rest, yError] = std::from_chars(comma + 1, end, at.y);
+    if (yError != std::errc() || rest != end) {
+        return std::nullopt;
+    }
+    return at;
+}
+
+} // namespace
+
+CommandLine CommandLine::read(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    bool trace = false;
+    bool options = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string_view arg = arguments[i];
+        if (options && (arg == "-h" || arg == "--help")) {
+            return {Action::Help, help(), {}, {}};
+        }
+        if (options && (arg == "-v" || arg == "--version")) {
+            return {Action::Version, version(), {}, {}};
+        }
+        if (options && (arg == "--at" || arg.starts_with("--at="))) {
+            if (arg == "--at" && i + 1 == arguments.size()) {
+                return wrong("--at needs a place, X,Y");
+            }
+            const std::string_view value = arg == "--at" ? arguments[++i] : arg.substr(5);
+            line.at = place(value);
+            if (!line.at) {
+                return wrong("--at takes a place X,Y in whole pixels; given: ", value);
+            }
+        } else if (options && arg == "--") {
+            options = false;
+        } else if (options && arg.size() > 1 && arg.front() == '-') {
+            return wrong("unknown option ", arg);
+        } else if (trace) {
+            return wrong("one trace file only; also given: ", arg);
+        } else {
+            line.trace = arg;
+            trace = true;
+        }
+    }
+    if (!trace) {
+        return wrong("no trace file given");
+    }
+    if (line.trace.empty()) {
+        return wrong("the trace file's name is empty");
+    }
+    return line;
+}
+
+} // namespace panel
