@@ -14,13 +14,16 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace panel {
 
@@ -50,17 +53,20 @@ public:
 
     // Null once the window is destroyed.
     HWND window() const { return hwnd_; }
+    // Told each time the window's size or state changes: fitted anew to what
+    // it shows, minimised, restored.
+    void onResized(std::function<void()> resized) { resized_ = std::move(resized); }
     std::exception_ptr failure() const { return failure_; }
 
     // For the message loop: what to wait for, and what to call when it has
-    // signalled; look() for the first look, readOn() while any returned true
-    // or the size changed.
+    // signalled; look() for the first look, readOn() while any returned true,
+    // lookAgain() once lookAgainIn() has passed.
     HANDLE watchHandle() const { return follower_.watchFd(); }
-    bool hasChangedSize() const { return follower_.hasChangedSize(); }
-    std::int64_t bytesRead() const { return follower_.bytesRead(); }
+    std::chrono::milliseconds lookAgainIn() const { return follower_.lookAgainIn(); }
     bool wake();
     bool look();
     bool readOn();
+    bool lookAgain();
 
     // For the screen readers, by line index (DeviceModel::indexOf).
     bool isShown(std::size_t line) const { return lines_[line].touched; }
@@ -134,6 +140,7 @@ private:
     int progressDone_ = 0;  // of Presenter::ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
+    std::function<void()> resized_;
     std::exception_ptr failure_;
 };
 
