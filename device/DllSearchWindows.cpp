@@ -1,4 +1,4 @@
-#include "device/DllSearch.h"
+#include "device/DllSearchWindows.h"
 
 #include <array>
 #include <charconv>

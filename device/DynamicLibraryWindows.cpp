@@ -1,7 +1,9 @@
 #include "device/DynamicLibrary.h"
 
 #include "device/DeviceLibraryError.h"
-#include "device/DllSearch.h"
+#include "device/DllSearchWindows.h"
+#include "win32/SystemError.h"
+#include "win32/WideText.h"
 
 #include <windows.h>
 
@@ -14,25 +16,8 @@ namespace device {
 
 namespace {
 
-std::wstring widen(const char* text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
-    if (size > 1) {
-        MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-    }
-    return wide;
-}
-
-std::string narrow(std::wstring_view wide) {
-    const int length = static_cast<int>(wide.size());
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-    }
-    return text;
-}
+using win32::narrow;
+using win32::widen;
 
 // A system message's inserts (%1 to %99, each with an optional !format!)
 // all filled with subject: FormatMessage is never given arguments, since a
@@ -60,16 +45,7 @@ std::string filled(std::string_view message, std::string_view subject) {
 
 // The system's own words for an error, as UTF-8, with its inserts filled.
 std::string systemReason(DWORD code, std::string_view subject) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string reason = length > 0 && buffer ? narrow({buffer, length}) : std::string();
-    LocalFree(buffer);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.')) {
-        reason.pop_back();
-    }
+    const std::string reason = win32::systemMessage(code);
     return filled(reason, subject) + " (error " + std::to_string(code) + ")";
 }
 

@@ -1,4 +1,5 @@
 #include "panel/FollowedFile.h"
+#include "win32/SystemError.h"
 #include "win32/WideText.h"
 
 #include <algorithm>
@@ -118,17 +119,8 @@ std::string FollowedFile::reason(int error) {
     if (code == ERROR_ACCESS_DENIED) {
         return "permission denied";
     }
-    wchar_t* buffer = nullptr;
-    const DWORD size = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = size != 0 ? std::wstring(buffer, size) : std::wstring();
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.' ||
-                             text.back() == L' ')) {
-        text.pop_back();
-    }
-    return text.empty() ? "error " + std::to_string(code) : narrow(text);
+    const std::string text = win32::systemMessage(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 FollowedFile::Look FollowedFile::open(const std::string& path) {

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <windows.h>
+
 #include <string_view>
 
 namespace win32 {
+
+// Writes text, in UTF-8, to a standard stream: a console takes it as
+// characters, a file or a pipe gets the bytes. False when the stream is none.
+bool writeTo(HANDLE stream, std::string_view utf8);
 
 // Says text, in UTF-8, where the one who started the program reads: on its
 // standard output (or standard error, for an error) when it gave one (a pipe,

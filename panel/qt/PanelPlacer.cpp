@@ -72,7 +72,7 @@ PanelPlacer::PanelPlacer(QWidget& panel, std::optional<CommandLine::Place> at,
     }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (besideProcess_ && x11) {
-        form1_ = std::make_unique<X11ProgramWindow>(x11->connection(), *besideProcess_);
+        form1_ = std::make_unique<ProgramWindowX11>(x11->connection(), *besideProcess_);
     }
     panel_.installEventFilter(this);
 }
@@ -95,7 +95,7 @@ void PanelPlacer::show() {
 }
 
 void PanelPlacer::lookForForm1() {
-    if (const std::optional<X11ProgramWindow::Look> form1 = form1_->look()) {
+    if (const std::optional<ProgramWindowX11::Look> form1 = form1_->look()) {
         look_->stop();
         showBeside(*form1);
     } else if (waited_.elapsed() >= Form1WaitMs || hasEnded(*besideProcess_)) {
@@ -106,7 +106,7 @@ void PanelPlacer::lookForForm1() {
 
 // The panel's frame is not known before the window manager has framed it;
 // until then it is taken to be Form1's.
-void PanelPlacer::showBeside(const X11ProgramWindow::Look& form1) {
+void PanelPlacer::showBeside(const ProgramWindowX11::Look& form1) {
     const qreal ratio = screenOfNative(form1.frame).devicePixelRatio();
     margins_ = QMargins(qRound(form1.margins.left / ratio), qRound(form1.margins.top / ratio),
                         qRound(form1.margins.right / ratio), qRound(form1.margins.bottom / ratio));
@@ -155,7 +155,7 @@ bool PanelPlacer::eventFilter(QObject* watched, QEvent* event) {
 
 void PanelPlacer::placeAgain() {
     placeAgainDue_ = false;
-    const std::optional<X11ProgramWindow::Look> form1 = form1_->look();
+    const std::optional<ProgramWindowX11::Look> form1 = form1_->look();
     if (!form1) {
         return; // gone: the panel stays where it is
     }

@@ -2,7 +2,7 @@
 
 #include "panel/CommandLine.h"
 #include "panel/PanelPlace.h"
-#include "panel/qt/X11ProgramWindow.h"
+#include "panel/qt/ProgramWindowX11.h"
 
 #include <QElapsedTimer>
 #include <QMargins>
@@ -43,7 +43,7 @@ protected:
 
 private:
     void lookForForm1();
-    void showBeside(const X11ProgramWindow::Look& form1);
+    void showBeside(const ProgramWindowX11::Look& form1);
     void showAt();
     void placeAgain();
     void place(const ScreenRect& frame);
@@ -53,7 +53,7 @@ private:
     QWidget& panel_;
     std::optional<CommandLine::Place> at_;
     std::optional<std::uint32_t> besideProcess_;
-    std::unique_ptr<X11ProgramWindow> form1_;
+    std::unique_ptr<ProgramWindowX11> form1_;
     QTimer* look_ = nullptr;
     QElapsedTimer waited_;
     QMargins margins_; // the panel's frame, until the window system tells it

@@ -10,6 +10,8 @@
 #include "panel/win32/PanelColours.h"
 #include "panel/win32/PanelLayout.h"
 #include "panel/win32/TextImages.h"
+#include "win32/GdiObject.h"
+#include "win32/WindowBase.h"
 
 #include <windows.h>
 
@@ -18,11 +20,9 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 namespace panel {
@@ -40,7 +40,7 @@ class PanelAccessible;
 //
 // A handler's exception is kept and goes no further; the message loop then
 // ends with it (failure()).
-class PanelWindow final : private TraceFollower::Reader {
+class PanelWindow final : private win32::WindowBase, private TraceFollower::Reader {
 public:
     static constexpr int Rows = static_cast<int>(RowCount); // from "Device" to "Trace"
     static constexpr std::size_t Lines = DeviceModel::LineCount;
@@ -52,11 +52,11 @@ public:
     PanelWindow& operator=(const PanelWindow&) = delete;
 
     // Null once the window is destroyed.
-    HWND window() const { return hwnd_; }
+    using WindowBase::window;
     // Told each time the window's size or state changes: fitted anew to what
     // it shows, minimised, restored.
     void onResized(std::function<void()> resized) { resized_ = std::move(resized); }
-    std::exception_ptr failure() const { return failure_; }
+    using WindowBase::failure;
 
     // For the message loop: what to wait for, and what to call when it has
     // signalled; look() for the first look, readOn() while any returned true,
@@ -83,17 +83,14 @@ public:
     RECT readoutOnScreen(int row) const;
 
 private:
-    struct FontDeleter {
-        void operator()(HFONT font) const { DeleteObject(font); }
-    };
-    using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+    using Font = win32::Font;
 
     struct Line : ShownLine {
         std::wstring sink;
     };
 
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void windowGone() override;
     bool keepFailure(bool (TraceFollower::*step)());
 
     void onRestart() override;
@@ -118,7 +115,6 @@ private:
     void paintStatus(HDC dc) const;
     void paintProgress(HDC dc) const;
 
-    HWND hwnd_ = nullptr;
     unsigned dpi_ = USER_DEFAULT_SCREEN_DPI;
     Font font_;
     Font boldFont_;
@@ -141,7 +137,6 @@ private:
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
     std::function<void()> resized_;
-    std::exception_ptr failure_;
 };
 
 } // namespace panel

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "panel/PanelPlace.h"
+#include "win32/Handle.h"
 
 #include <windows.h>
 
-#include <memory>
 #include <optional>
-#include <type_traits>
 
 namespace panel {
 
@@ -29,12 +28,8 @@ public:
     bool hasEnded() const;
 
 private:
-    struct HandleCloser {
-        void operator()(HANDLE handle) const { CloseHandle(handle); }
-    };
-
     DWORD processId_;
-    std::unique_ptr<std::remove_pointer_t<HANDLE>, HandleCloser> process_;
+    win32::Handle process_;
 };
 
 } // namespace panel

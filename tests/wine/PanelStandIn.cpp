@@ -5,25 +5,15 @@
 // given, and the program that the process named by --beside runs (its path,
 // or "none"); then it waits until it is ended.
 
+#include "win32/Handle.h"
+#include "win32/WideText.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
 
 #include <cwchar>
 #include <string>
-
-namespace {
-
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
-} // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::wstring path(32768, L'\0');
@@ -40,21 +30,18 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     for (int i = 1; arguments && i + 1 < count; ++i) {
         if (std::wstring(arguments[i]) == L"--beside") {
-            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
-                                         std::wcstoul(arguments[i + 1], nullptr, 10));
+            const win32::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                                    std::wcstoul(arguments[i + 1], nullptr, 10)));
             std::wstring image(32768, L'\0');
             DWORD size = static_cast<DWORD>(image.size());
-            if (process && QueryFullProcessImageNameW(process, 0, image.data(), &size)) {
+            if (process && QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) {
                 beside = image.substr(0, size);
-            }
-            if (process) {
-                CloseHandle(process);
             }
         }
     }
     LocalFree(arguments);
     const std::string record =
-        utf8(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + beside + L"\n");
+        win32::narrow(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + beside + L"\n");
 
     // Written whole under another name first, so that the test never reads
     // half of it.

@@ -16,7 +16,7 @@ namespace panel {
 // that its toolkit writes on it (_NET_WM_PID): its frame as the window manager
 // draws it (_NET_FRAME_EXTENTS) and whether it is minimised. In the server's
 // pixels. Each look asks the server afresh: the window may come, go or move.
-class X11ProgramWindow {
+class ProgramWindowX11 {
 public:
     // The widths of a window manager's frame around a window.
     struct Margins {
@@ -31,7 +31,7 @@ public:
         bool minimised = false;
     };
 
-    X11ProgramWindow(xcb_connection_t* connection, std::uint32_t processId);
+    ProgramWindowX11(xcb_connection_t* connection, std::uint32_t processId);
 
     // Nothing while the program shows no window, or while the window manager
     // has not framed it yet.

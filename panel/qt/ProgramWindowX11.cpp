@@ -1,4 +1,4 @@
-#include "panel/qt/X11ProgramWindow.h"
+#include "panel/qt/ProgramWindowX11.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -18,7 +18,7 @@ constexpr std::uint32_t IconicState = 3;
 
 } // namespace
 
-X11ProgramWindow::X11ProgramWindow(xcb_connection_t* connection, std::uint32_t processId)
+ProgramWindowX11::ProgramWindowX11(xcb_connection_t* connection, std::uint32_t processId)
     : connection_(connection), processId_(processId) {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     std::array<xcb_intern_atom_cookie_t, AtomCount> cookies{};
@@ -34,7 +34,7 @@ X11ProgramWindow::X11ProgramWindow(xcb_connection_t* connection, std::uint32_t p
 }
 
 // A property of 32-bit items, of any type; empty when the window has none.
-std::vector<std::uint32_t> X11ProgramWindow::property(xcb_window_t window, Atom name) const {
+std::vector<std::uint32_t> ProgramWindowX11::property(xcb_window_t window, Atom name) const {
     // Room for a long client list: a desktop with many windows.
     constexpr std::uint32_t MostItems = 4096;
     const Reply<xcb_get_property_reply_t> reply(
@@ -50,7 +50,7 @@ std::vector<std::uint32_t> X11ProgramWindow::property(xcb_window_t window, Atom 
 }
 
 // The windows a window manager manages, or with none the root's children.
-std::vector<xcb_window_t> X11ProgramWindow::topLevels() const {
+std::vector<xcb_window_t> ProgramWindowX11::topLevels() const {
     std::vector<xcb_window_t> managed = property(root_, ClientList);
     if (!managed.empty()) {
         return managed;
@@ -66,7 +66,7 @@ std::vector<xcb_window_t> X11ProgramWindow::topLevels() const {
 
 // The program's main window: one of its own that stands for itself (no
 // dialog's WM_TRANSIENT_FOR), and, where no window manager lists it, shown.
-bool X11ProgramWindow::isProgramsWindow(xcb_window_t window, bool managed) const {
+bool ProgramWindowX11::isProgramsWindow(xcb_window_t window, bool managed) const {
     const std::vector<std::uint32_t> pid = property(window, Pid);
     if (pid.empty() || pid.front() != processId_) {
         return false;
@@ -87,7 +87,7 @@ bool X11ProgramWindow::isProgramsWindow(xcb_window_t window, bool managed) const
            attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-bool X11ProgramWindow::isMinimised(xcb_window_t window) const {
+bool ProgramWindowX11::isMinimised(xcb_window_t window) const {
     const std::vector<std::uint32_t> state = property(window, WmState);
     if (!state.empty() && state.front() == IconicState) {
         return true;
@@ -96,7 +96,7 @@ bool X11ProgramWindow::isMinimised(xcb_window_t window) const {
     return std::find(states.begin(), states.end(), atoms_[Hidden]) != states.end();
 }
 
-std::optional<X11ProgramWindow::Look> X11ProgramWindow::look() const {
+std::optional<ProgramWindowX11::Look> ProgramWindowX11::look() const {
     const bool managed = !property(root_, SupportingWmCheck).empty();
     const std::vector<xcb_window_t> windows = topLevels();
     const auto found = std::find_if(windows.begin(), windows.end(), [&](xcb_window_t window) {
@@ -142,7 +142,7 @@ std::optional<X11ProgramWindow::Look> X11ProgramWindow::look() const {
 // The window manager's own window around the window holds all of its frame,
 // but while it draws the window being minimised or restored (openbox shrinks
 // the frame towards where the window goes) or has not framed it yet.
-bool X11ProgramWindow::isSettled(xcb_window_t window, const ScreenRect& frame) const {
+bool ProgramWindowX11::isSettled(xcb_window_t window, const ScreenRect& frame) const {
     xcb_window_t outer = window;
     for (;;) {
         const Reply<xcb_query_tree_reply_t> tree(
