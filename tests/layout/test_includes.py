@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The program's folders depend one way, as the README's Layout draws them.
+"""The program's folders depend one way, as docs/layout.md draws them.
 
 Every #include of the program's sources is read and held to one table of
 allowed directions: a quoted include names a project folder that the

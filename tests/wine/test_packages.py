@@ -19,9 +19,12 @@ PACKAGES = os.environ.get("LEDBLINKER_PACKAGES", "")
 OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
 SYSTEM = "win64" if WINEARCH == "win64" else "win32"
 NAME = f"ledblinker-0.1.0-{SYSTEM}"
+# The README's pages and pictures, as the source holds them.
+DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
                 "simulator/rakjov.dll", "simulator/README.txt", "simulator/ledblinker-sim.exe",
-                "simulator/device-panel.exe", "simulator/nlohmann-json.txt"}
+                "simulator/device-panel.exe", "simulator/nlohmann-json.txt",
+                *("docs/" + name for name in os.listdir(DOCS))}
 TARGET = "C:\\Apps\\ledblinker"
 # Where it is installed again, over the first install.
 MOVED_TARGET = "C:\\Moved\\ledblinker"
