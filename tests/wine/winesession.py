@@ -335,22 +335,28 @@ def panel_readouts(prefix, column=2):
              if line.startswith("text\t"))}
 
 
-def running(prefix, program):
-    """The processes of the prefix that run program, by its Windows path."""
-    wanted = program.lower()
-    pids = []
+def commands(prefix):
+    """The processes of the prefix, as (pid, command line) with the Windows
+    path of each program first."""
+    found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                command = f.read().split(b"\0")[0].decode(errors="replace")
+                # Wine pads the command line it writes with nulls.
+                command = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
             with open(f"/proc/{pid}/environ", "rb") as f:
                 environment = f.read().split(b"\0")
         except OSError:
             continue
-        if (command.lower() == wanted and
-                f"WINEPREFIX={prefix.path}".encode() in environment):
-            pids.append(int(pid))
-    return pids
+        if command and f"WINEPREFIX={prefix.path}".encode() in environment:
+            found.append((int(pid), command))
+    return found
+
+
+def running(prefix, program):
+    """The processes of the prefix that run program, by its Windows path."""
+    wanted = program.lower()
+    return [pid for pid, command in commands(prefix) if command[0].lower() == wanted]
 
 
 def read_shortcut(path):
