@@ -216,6 +216,11 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         setDpi(HIWORD(wParam));
         return 0;
     }
+    case WM_SIZE:
+        if (resized_) {
+            resized_();
+        }
+        return 0;
     case WM_SETTINGCHANGE:
         setDpi(dpi_); // the message font may have changed
         return 0;
@@ -274,15 +279,34 @@ void PanelWindow::layOut() {
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
+// A minimised window is sized where it will be restored.
 void PanelWindow::fitWindow() {
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    if (client.right == client_.cx && client.bottom == client_.cy) {
-        return;
-    }
     const SIZE frame = dpi::frameSize(client_, Style, ExStyle, dpi_);
-    SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (IsIconic(hwnd_) && GetWindowPlacement(hwnd_, &placement)) {
+        RECT& restored = placement.rcNormalPosition;
+        if (restored.right - restored.left == frame.cx &&
+            restored.bottom - restored.top == frame.cy) {
+            return;
+        }
+        restored.right = restored.left + frame.cx;
+        restored.bottom = restored.top + frame.cy;
+        placement.showCmd = SW_SHOWMINNOACTIVE;
+        placement.flags = 0;
+        SetWindowPlacement(hwnd_, &placement);
+        if (resized_) {
+            resized_(); // no WM_SIZE tells it
+        }
+    } else {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        if (client.right == client_.cx && client.bottom == client_.cy) {
+            return;
+        }
+        SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 // Only the lines that changed are looked at: a tick touches six lines and the

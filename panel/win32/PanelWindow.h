@@ -16,11 +16,13 @@
 #include <array>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace panel {
 
@@ -50,6 +52,9 @@ public:
 
     // Null once the window is destroyed.
     HWND window() const { return hwnd_; }
+    // Told each time the window's size or state changes: fitted anew to what
+    // it shows, minimised, restored.
+    void onResized(std::function<void()> resized) { resized_ = std::move(resized); }
     std::exception_ptr failure() const { return failure_; }
 
     // For the message loop: what to wait for, and what to call when it has
@@ -134,6 +139,7 @@ private:
     int progressDone_ = 0;  // of Presenter::ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
+    std::function<void()> resized_;
     std::exception_ptr failure_;
 };
 

@@ -3,6 +3,7 @@
 
 #include "panel/CommandLine.h"
 #include "panel/WideText.h"
+#include "panel/win32/PanelPlacer.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
 
@@ -69,10 +70,10 @@ constexpr ULONGLONG ActiveMs = 2000;
 // WS_EX_APPWINDOW keeps the taskbar button that Windows gives no window of that
 // style. Under wine the window manager's title bar is not the panel's: a click
 // there focuses it once the pointer has been inside.
-void showWithoutFocus(HWND window) {
+void showWithoutFocus(HWND window, int show) {
     SetWindowLongPtrW(window, GWL_EXSTYLE,
                       GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_APPWINDOW);
-    ShowWindow(window, SW_SHOWNOACTIVATE);
+    ShowWindow(window, show);
 }
 
 // A message of the mouse's for the window, the pointer over it: from then on
@@ -175,13 +176,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         panel::PanelWindow panel(instance, line.trace);
-        // Where it is told (beside the program's window, by ledblinker-sim),
+        // Beside the program's window (by ledblinker-sim) or where it is told,
         // and without taking the focus from the program.
-        if (line.at) {
-            SetWindowPos(panel.window(), nullptr, line.at->x, line.at->y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        showWithoutFocus(panel.window());
+        panel::PanelPlacer placer(panel.window(), line.at, line.beside,
+                                  [&panel](int show) { showWithoutFocus(panel.window(), show); });
+        panel.onResized([&placer] { placer.resized(); });
+        placer.show();
         const int status = run(panel);
         CoUninitialize();
         return status;

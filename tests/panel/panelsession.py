@@ -20,14 +20,17 @@ TIMEOUT = 15.0
 
 class Panel:
     """device-panel in the X server, on a trace file that need not exist yet
-    (a name, or the system's bytes), with further options and environment."""
+    (a name, or the system's bytes), with further options and environment;
+    its window is waited for shown, or with visible False only made (it may
+    start minimised)."""
 
-    def __init__(self, xserver, trace, program=PANEL, options=(), **env):
+    def __init__(self, xserver, trace, program=PANEL, options=(), visible=True, **env):
         env = dict(os.environ, DISPLAY=xserver.display, **env)
         env.pop("QT_QPA_PLATFORM", None)
         self.xserver = xserver
         self.process = subprocess.Popen([program, *options, "--", trace], env=env)
-        self.window = xserver.wait_for_window("Simulated device", self.process.pid, TIMEOUT)
+        self.window = xserver.wait_for_window("Simulated device", self.process.pid, TIMEOUT,
+                                              visible=visible)
 
     def grab(self, out="ppm:-"):
         """The window's pixels (8-bit PPM), or written to out."""

@@ -2,11 +2,14 @@
 // until the Windows device panel is built: a product not yet there, not a
 // copy of one. It writes how it was started to device-panel.started beside
 // itself, a line each in UTF-8: its command line, the show state it was
-// given, and Form1's frame as this system gives it to any program (left, top,
-// right, bottom); then it waits until it is ended.
+// given, and the program that the process named by --beside runs (its path,
+// or "none"); then it waits until it is ended.
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -32,15 +35,26 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     GetStartupInfoW(&startup);
     const std::wstring show =
         (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_wstring(startup.wShowWindow) : L"none";
-    RECT frame{};
-    HWND form1 = FindWindowW(L"Form1", nullptr);
-    const std::wstring form1Frame =
-        form1 && GetWindowRect(form1, &frame)
-            ? std::to_wstring(frame.left) + L"," + std::to_wstring(frame.top) + L"," +
-                  std::to_wstring(frame.right) + L"," + std::to_wstring(frame.bottom)
-            : L"none";
+    std::wstring beside = L"none";
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; arguments && i + 1 < count; ++i) {
+        if (std::wstring(arguments[i]) == L"--beside") {
+            HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                         std::wcstoul(arguments[i + 1], nullptr, 10));
+            std::wstring image(32768, L'\0');
+            DWORD size = static_cast<DWORD>(image.size());
+            if (process && QueryFullProcessImageNameW(process, 0, image.data(), &size)) {
+                beside = image.substr(0, size);
+            }
+            if (process) {
+                CloseHandle(process);
+            }
+        }
+    }
+    LocalFree(arguments);
     const std::string record =
-        utf8(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + form1Frame + L"\n");
+        utf8(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + beside + L"\n");
 
     // Written whole under another name first, so that the test never reads
     // half of it.

@@ -223,14 +223,29 @@ class PanelTest(PanelSessionTest):
         wait_until(caught_up, 120, step=0.2, what="the long trace read")
         self.assertLess(peak, size // 2, f"{peak / 2**20:.0f} MiB resident")
 
+    def test_a_place_off_every_screen_is_brought_onto_the_nearest(self):
+        width, height = self.xserver.screen_size()
+        for place in ("5000,5000", "-3000,100", "100,-3000"):
+            with self.subTest(place=place):
+                panel, window = self.show_panel(os.path.join(self.folder, "trace"),
+                                                ("--at", place))
+                x, y, w, h = self.xserver.frame(window)
+                self.assertTrue(x >= 0 and y >= 0 and x + w <= width and y + h <= height,
+                                f"the panel at {(x, y, w, h)} on a screen of {width} x {height}")
+                panel.cleanup()
+
     def test_the_command_line(self):
         help_text = self.prefix.run(PANEL_EXE, "--help")
         self.assertTrue(help_text.startswith("usage: device-panel [--help | --version]"),
                         help_text)
         self.assertIn("--at X,Y", help_text)
+        self.assertIn("--beside PID", help_text)
         self.assertTrue(self.prefix.run(PANEL_EXE, "--version").startswith("device-panel "))
         for args, said in [((), "no trace file given"), (("--bad", "t"), "unknown option --bad"),
                            (("--at", "1;2", "t"), "--at takes a place X,Y"),
+                           (("--beside", "0", "t"), "--beside takes a process id; given: 0"),
+                           (("--beside=-5", "t"), "--beside takes a process id; given: -5"),
+                           (("--beside",), "--beside needs a process id"),
                            (("a", "b"), "one trace file only")]:
             with self.subTest(args=args):
                 result = subprocess.run(self.prefix.command(PANEL_EXE, *args),

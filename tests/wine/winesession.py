@@ -113,17 +113,6 @@ class WineDisplay(XServer):
         states = w.get_full_property(self.xlib.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
         return {self.xlib.get_atom_name(atom) for atom in states.value} if states else set()
 
-    def frame(self, window):
-        """The window manager's frame around the window, as x, y, width and
-        height on the screen."""
-        w = self.xlib.create_resource_object("window", window)
-        root = self.xlib.screen().root
-        while (parent := w.query_tree().parent).id != root.id:
-            w = parent
-        geometry = w.get_geometry()
-        border = 2 * geometry.border_width
-        return geometry.x, geometry.y, geometry.width + border, geometry.height + border
-
     def all_windows(self, pid):
         """Every visible window of the process, named or not (wine's menus
         have no name)."""
