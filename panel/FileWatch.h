@@ -67,6 +67,14 @@ public:
     // Waits for the rest of the burst, then takes every event so far.
     Changes take();
 
+    // Whether what is watched is told of every change: not where a watch
+    // could not be set up (no inotify instance left, a folder that cannot be
+    // read; on Windows a folder whose change notification cannot be had), nor
+    // on a file system that tells nothing of what others change there: FUSE
+    // and network file systems (on Windows, a network drive). Then only
+    // looking again finds the changes.
+    bool tellsEveryChange() const { return fileTold_ && folderTold_; }
+
 private:
 #ifdef _WIN32
     struct FolderChanges;
@@ -77,6 +85,8 @@ private:
     // its folder's changes, and the folder's is folder_ alone.
     int fileWd_ = -1;
     int folderWd_ = -1;
+    bool fileTold_ = true;
+    bool folderTold_ = true;
 };
 
 } // namespace panel

@@ -93,6 +93,10 @@ bool PanelWindow::readOn() {
     return keepFailure(&TraceFollower::readOn);
 }
 
+bool PanelWindow::lookAgain() {
+    return keepFailure(&TraceFollower::lookAgain);
+}
+
 bool PanelWindow::keepFailure(bool (TraceFollower::*step)()) {
     if (failure_) {
         return false;

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -58,14 +59,14 @@ public:
     std::exception_ptr failure() const { return failure_; }
 
     // For the message loop: what to wait for, and what to call when it has
-    // signalled; look() for the first look, readOn() while any returned true
-    // or the size changed.
+    // signalled; look() for the first look, readOn() while any returned true,
+    // lookAgain() once lookAgainIn() has passed.
     HANDLE watchHandle() const { return follower_.watchFd(); }
-    bool hasChangedSize() const { return follower_.hasChangedSize(); }
-    std::int64_t bytesRead() const { return follower_.bytesRead(); }
+    std::chrono::milliseconds lookAgainIn() const { return follower_.lookAgainIn(); }
     bool wake();
     bool look();
     bool readOn();
+    bool lookAgain();
 
     // For the screen readers, by line index (DeviceModel::indexOf).
     bool isShown(std::size_t line) const { return lines_[line].touched; }

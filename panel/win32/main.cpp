@@ -7,7 +7,6 @@
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
 
-#include <algorithm>
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -48,19 +47,6 @@ void say(const std::string& utf8, bool error) {
                 MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
 }
 
-// Windows tells of a file's new size or write time only once the cache has
-// written it to the disk, which may be a second or more after an append
-// through a handle the writer keeps open. So while the trace is being written
-// to (it grew within ActiveMs), its size is also asked every LookMs (the
-// handle's size is told at once); a still trace costs nothing.
-// Where the system tells of every growth before a look finds it (wine does),
-// the looks space out, twice as far each time up to LongestLookMs, so that
-// they cost nothing there; a look that finds what was not told brings them
-// back to LookMs.
-constexpr DWORD LookMs = 100;
-constexpr DWORD LongestLookMs = 1600;
-constexpr ULONGLONG ActiveMs = 2000;
-
 // Shown without taking the focus from the program beside it. On Windows
 // SW_SHOWNOACTIVATE is all it takes. Wine (8) maps the window without telling
 // the window manager so (no _NET_WM_USER_TIME of 0), openbox offers each new
@@ -94,20 +80,12 @@ struct LocalDeleter {
     void operator()(wchar_t** arguments) const { LocalFree(arguments); }
 };
 
-// Messages, the trace's change notification, and the rest of a long trace
-// slice by slice while nothing else waits: a slice's lines are drawn before
-// the next is read.
+// Messages, the trace's change notification, the rest of a long trace slice
+// by slice while nothing else waits (a slice's lines are drawn before the next
+// is read), and the file looked at again when that is due.
 int run(panel::PanelWindow& panel) {
     bool more = panel.look();
-    std::int64_t read = panel.bytesRead();
-    ULONGLONG grown = GetTickCount64();
-    DWORD lookMs = LookMs;
-    ULONGLONG looked = grown;
     for (;;) {
-        if (panel.bytesRead() != read) {
-            read = panel.bytesRead();
-            grown = GetTickCount64();
-        }
         if (const std::exception_ptr failure = panel.failure()) {
             try {
                 std::rethrow_exception(failure);
@@ -121,14 +99,7 @@ int run(panel::PanelWindow& panel) {
         }
         HANDLE watch = panel.watchHandle();
         const DWORD handles = watch ? 1 : 0;
-        // The next look is due lookMs after the last, whatever woke the loop
-        // meanwhile.
-        const ULONGLONG now = GetTickCount64();
-        const ULONGLONG due = looked + lookMs;
-        const DWORD wait = more                      ? 0
-                           : now - grown >= ActiveMs ? INFINITE
-                           : due > now               ? static_cast<DWORD>(due - now)
-                                                     : 0;
+        const DWORD wait = more ? 0 : static_cast<DWORD>(panel.lookAgainIn().count());
         const DWORD woken =
             MsgWaitForMultipleObjectsEx(handles, &watch, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 && handles == 1) {
@@ -136,10 +107,7 @@ int run(panel::PanelWindow& panel) {
         } else if (woken == WAIT_TIMEOUT && more) {
             more = panel.readOn();
         } else if (woken == WAIT_TIMEOUT) {
-            looked = GetTickCount64();
-            const bool untold = panel.hasChangedSize();
-            lookMs = untold ? LookMs : std::min(2 * lookMs, LongestLookMs);
-            more = untold && panel.readOn();
+            more = panel.lookAgain();
         } else if (woken == WAIT_OBJECT_0 + handles) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {

@@ -13,7 +13,8 @@ import tempfile
 import time
 import unittest
 
-from panelsession import TIMEOUT, BlinkDriver, Panel, WindowManager, XServer, wait_until
+from panelsession import (TIMEOUT, BindMount, BlinkDriver, Panel, WindowManager, XServer,
+                          wait_until)
 from xsession import BUTTON_CENTRE, Program, placement_faults, split_run
 
 # As the panel paints them: Lamp's colours and DevicePanel's
@@ -190,6 +191,25 @@ class PanelEndToEndTest(unittest.TestCase):
                                    lambda i: lamp_rows(i) == DARK_ROWS)
         self.assert_differ_in_the_six_leds(lit_image, dark_image)
 
+        driver.call("stop")
+        self.assertEqual(driver.end(), 0)
+        self.assert_closed_and_ends(panel)
+
+    def test_follows_a_trace_on_a_file_system_that_tells_nothing_of_it(self):
+        # A FUSE mount, written through the folder beneath it: only the
+        # panel's own looks at the file find the calls.
+        mount = BindMount(self.work)
+        if mount.why_not:
+            self.skipTest(f"FUSE cannot be mounted here: {mount.why_not}")
+        self.addCleanup(mount.unmount)
+        panel = self.show_panel(os.path.join(mount.mount, "calls.jsonl"))
+        driver = BlinkDriver(os.path.join(mount.beneath, "calls.jsonl"))
+        self.addCleanup(driver.stop)
+        driver.call("start")
+        driver.call("tick")
+        self.wait_for(panel, "the LEDs of ports 0 and 1 lit", lambda i: lamp_rows(i) == LIT_ROWS)
+        driver.call("tick")
+        self.wait_for(panel, "all seven LEDs dark", lambda i: lamp_rows(i) == DARK_ROWS)
         driver.call("stop")
         self.assertEqual(driver.end(), 0)
         self.assert_closed_and_ends(panel)

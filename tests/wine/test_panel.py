@@ -12,6 +12,9 @@ import unittest
 
 from winesession import (MESSAGE_BOX_TRACE, PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
                          windows_path)
+
+# Holds a folder open with no sharing (FolderHolder.cpp).
+FOLDER_HOLDER = os.environ.get("LEDBLINKER_FOLDER_HOLDER", "folder_holder.exe")
 from xsession import BUTTON_CENTRE, wait_until
 
 TITLE = "Simulated device"
@@ -81,6 +84,12 @@ class PanelSessionTest(WineSessionTest):
         wait_until(lambda: self.drawn_as(window, lamps, expected), 20, step=0.005,
                    what=f"{what}, drawn")
 
+    def write_and_wait(self, panel, window, trace, text, expected, what, mode="a"):
+        """The text written to the trace, then the lamps shown as expected."""
+        with open(trace, mode) as f:
+            f.write(text)
+        self.wait_for_lamps(panel, window, expected, what)
+
     def shows(self, window, colour):
         image = self.xserver.image(window)
         pixel = bytes((colour[2], colour[1], colour[0]))
@@ -134,14 +143,12 @@ class PanelTest(PanelSessionTest):
         self.assertEqual(panel.lamps()["LED 4.0"][1], "sink 7")
         self.assertEqual(panel.readouts()["Last call"], "SetDataBit 0.1 value 0 → 0 ok")
         # Written again in place, as cp does: another trace in the same file.
-        with open(trace, "w") as f:
-            f.write(call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
-                    data(9, 2, 3, -1))
-        self.wait_for_lamps(panel, window, {"LED 2.3": True}, "the rewritten trace")
+        self.write_and_wait(panel, window, trace,
+                            call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
+                            data(9, 2, 3, -1), {"LED 2.3": True}, "the rewritten trace", "w")
         # Appended to, then replaced by a new file.
-        with open(trace, "a") as f:
-            f.write(data(10, 2, 3, 0))
-        self.wait_for_lamps(panel, window, {"LED 2.3": False}, "the appended line")
+        self.write_and_wait(panel, window, trace, data(10, 2, 3, 0), {"LED 2.3": False},
+                            "the appended line")
         new = os.path.join(self.folder, "new.trace")
         with open(new, "w") as f:
             f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
@@ -185,6 +192,28 @@ class PanelTest(PanelSessionTest):
             f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
                     data(3, 7, 7, -1))
         self.wait_for_lamps(panel, window, {"LED 7.7": True}, "the trace once made")
+
+    def test_follows_where_the_folders_changes_cannot_be_had_and_says_it_polls(self):
+        # Another program holds the folder with no sharing: the panel cannot
+        # have its change notification, as on a network share that gives none.
+        trace = os.path.join(self.folder, "calls.trace")
+        holder = subprocess.Popen(self.prefix.command(FOLDER_HOLDER, windows_path(self.folder)),
+                                  env=self.prefix.env(), stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait, timeout=30)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        panel, window = self.show_panel(trace)
+        wait_until(lambda: panel.readouts().get("Trace") ==
+                   windows_path(trace) + " (waiting for the file, changes polled)", 20,
+                   what="the row saying that it polls")
+        self.write_and_wait(panel, window, trace,
+                            call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
+                            data(3, 7, 7, -1), {"LED 7.7": True}, "the trace once made", "w")
+        self.write_and_wait(panel, window, trace, data(4, 7, 7, 0), {"LED 7.7": False},
+                            "the trace appended to")
+        self.assertEqual(panel.readouts()["Trace"], windows_path(trace) + " (changes polled)")
 
     def test_a_long_trace_is_read_in_bounded_memory(self):
         size = 150 * 1024 * 1024
