@@ -1,5 +1,5 @@
 #include "panel/FileWatch.h"
-#include "panel/WideText.h"
+#include "win32/WideText.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,8 @@
 #include <windows.h>
 
 namespace panel {
+
+using win32::widen;
 
 namespace {
 

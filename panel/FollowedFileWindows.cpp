@@ -1,5 +1,5 @@
 #include "panel/FollowedFile.h"
-#include "panel/WideText.h"
+#include "win32/WideText.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,6 +8,9 @@
 #include <windows.h>
 
 namespace panel {
+
+using win32::narrow;
+using win32::widen;
 
 namespace {
 

@@ -110,7 +110,8 @@ int errnoOf(DWORD error) {
 // msvcrt gives -1 for a write that only part went, and the part would stay
 // for the next line to run into.
 long long TraceFile::writeOnce(const char* data, std::size_t size) {
-    if (_lseeki64(fd_, 0, SEEK_END) < 0) {
+    lineStart_ = _lseeki64(fd_, 0, SEEK_END);
+    if (lineStart_ < 0) {
         return -1;
     }
     DWORD written = 0;
@@ -120,6 +121,14 @@ long long TraceFile::writeOnce(const char* data, std::size_t size) {
         return -1;
     }
     return written;
+}
+
+// No other writer has written since: the line's writer still holds the lock.
+void TraceFile::takeBackAbandonedLine() {
+    if (lineStart_ >= 0 && _filelengthi64(fd_) > lineStart_) {
+        _chsize_s(fd_, lineStart_);
+    }
+    lineStart_ = -1;
 }
 
 // Only a file that still ends with the part just written.

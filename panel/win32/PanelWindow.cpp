@@ -1,8 +1,8 @@
 #include "panel/win32/PanelWindow.h"
 
-#include "panel/WideText.h"
 #include "panel/win32/PanelAccessible.h"
 #include "win32/Dpi.h"
+#include "win32/WideText.h"
 
 #include <oleacc.h>
 
@@ -10,6 +10,8 @@
 #include <system_error>
 
 namespace panel {
+
+using win32::widen;
 
 namespace {
 

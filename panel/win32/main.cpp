@@ -2,10 +2,11 @@
 // the system's own window API.
 
 #include "panel/CommandLine.h"
-#include "panel/WideText.h"
 #include "panel/win32/PanelPlacer.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
+#include "win32/Say.h"
+#include "win32/WideText.h"
 
 #include <objbase.h>
 #include <shellapi.h>
@@ -18,34 +19,6 @@
 namespace {
 
 constexpr wchar_t Title[] = L"device-panel";
-
-// Where the one who started it reads: its standard stream when it gave one
-// (a pipe, a file), else its console, else a message box.
-void say(const std::string& utf8, bool error) {
-    const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    DWORD written = 0;
-    if (given && given != INVALID_HANDLE_VALUE && !GetConsoleMode(given, &mode)) {
-        WriteFile(given, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-        return;
-    }
-    const std::wstring text = panel::widen(utf8);
-    if (given && given != INVALID_HANDLE_VALUE) {
-        WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, 0, nullptr);
-        if (console != INVALID_HANDLE_VALUE) {
-            WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-            CloseHandle(console);
-            return;
-        }
-    }
-    MessageBoxW(nullptr, text.c_str(), Title,
-                MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
-}
 
 // Shown without taking the focus from the program beside it. On Windows
 // SW_SHOWNOACTIVATE is all it takes. Wine (8) maps the window without telling
@@ -90,7 +63,7 @@ int run(panel::PanelWindow& panel) {
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& error) {
-                MessageBoxW(panel.window(), panel::widen(error.what()).c_str(), Title,
+                MessageBoxW(panel.window(), win32::widen(error.what()).c_str(), Title,
                             MB_OK | MB_ICONERROR);
             } catch (...) {
                 MessageBoxW(panel.window(), L"unknown error", Title, MB_OK | MB_ICONERROR);
@@ -133,11 +106,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> given;
     for (int i = 1; arguments && i < count; ++i) {
-        given.push_back(panel::narrow(arguments.get()[i]));
+        given.push_back(win32::narrow(arguments.get()[i]));
     }
     const panel::CommandLine line = panel::CommandLine::read(given);
     if (line.action != panel::CommandLine::Action::Show) {
-        say(line.said, line.status() != 0);
+        win32::say(line.said, line.status() != 0, Title);
         return line.status();
     }
     // Screen readers reach the lamps through COM, which this thread serves.
@@ -154,7 +127,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CoUninitialize();
         return status;
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, panel::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, win32::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
         return 1;
     }
 }

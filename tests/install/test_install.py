@@ -74,6 +74,12 @@ def children(pid):
     return found
 
 
+def arguments(program, trace):
+    """What each program is started with: the panel takes the trace's name,
+    ledblinker no argument."""
+    return [trace] if program == "device-panel" else []
+
+
 def traced_calls(trace):
     """The calls in the trace so far; a line still being written is not one."""
     if not os.path.exists(trace):
@@ -192,7 +198,8 @@ class InstallTest(unittest.TestCase):
         env["QT_QPA_PLATFORM"] = "nothing"
         for program in self.programs():
             with self.subTest(program):
-                result = subprocess.run([self.installed(f"bin/{program}"), "calls.trace"],
+                result = subprocess.run([self.installed(f"bin/{program}"),
+                                         *arguments(program, "calls.trace")],
                                         env=env, capture_output=True, text=True, timeout=20)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertRegex(result.stderr.splitlines()[-1],
@@ -208,10 +215,9 @@ class InstallTest(unittest.TestCase):
         titles = {"ledblinker": "Form1", "device-panel": "Simulated device"}
         for program in self.programs():
             with self.subTest(program):
-                # ledblinker takes no argument and ignores the trace's name.
                 process = subprocess.Popen(
-                    ["sh", "-c", 'exec "$0" "$1" <&- >&- 2>&-', self.installed(f"bin/{program}"),
-                     os.path.join(folder, "calls.trace")], env=env)
+                    ["sh", "-c", 'exec "$0" "$@" <&- >&- 2>&-', self.installed(f"bin/{program}"),
+                     *arguments(program, os.path.join(folder, "calls.trace"))], env=env)
                 self.addCleanup(lambda p=process: p.poll() is None and p.kill())
                 xserver.wait_for_window(titles[program], process.pid)
                 for fd in (0, 1, 2):

@@ -248,15 +248,37 @@ class LauncherTest(unittest.TestCase):
                     self.assertEqual(out, said + " (removed when ledblinker-sim ends)\n")
                     self.assertFalse(os.path.exists(trace), "the launcher's own trace is left")
 
+    def test_a_temporary_folder_it_cannot_write_is_said_in_its_own_words(self):
+        a_file = os.path.join(self.folder, "a-file")
+        open(a_file, "w").close()
+        # (TMPDIR, why)
+        for folder, why in ((os.path.join(self.folder, "missing"), "no such folder"),
+                            (a_file, "no such folder"),
+                            ("/proc", "no file can be made there")):
+            with self.subTest(folder):
+                result = self.run_launcher([], dict(self.env, TMPDIR=folder))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr,
+                                 f"ledblinker-sim: cannot make a trace file in {folder} (TMPDIR): "
+                                 f"{why}; set TMPDIR to a folder you can write, or "
+                                 "RAKJOV_SIM_TRACE to a trace file\n")
+        help_text = self.run_launcher(["--help"], self.env).stdout
+        self.assertIn("1 without the simulated device library or when no\ntrace file can be made",
+                      help_text)
+
     def test_search_path_entries_under_the_current_directory_are_dropped(self):
-        # Copies of the simulator planted where the dropped entries lead.
-        cwd = os.path.join(self.folder, "cwd")
+        # Copies of the simulator planted where the dropped entries lead, and
+        # a link to the current directory.
+        cwd = os.path.realpath(os.path.join(self.folder, "cwd"))
         os.makedirs(os.path.join(cwd, "lib"))
         for place in (cwd, os.path.join(cwd, "lib")):
             shutil.copy(os.path.join(self.sim_dir, "librakjov.so"), place)
+        os.symlink(".", os.path.join(cwd, "here"))
         trace = os.path.join(self.folder, "calls.trace")
-        launcher, kids, window = self.launch(cwd=cwd, RAKJOV_SIM_TRACE=trace,
-                                             LD_LIBRARY_PATH="/opt/x::lib;.:$ORIGIN/../x:")
+        launcher, kids, window = self.launch(
+            cwd=cwd, RAKJOV_SIM_TRACE=trace,
+            LD_LIBRARY_PATH=f"/opt/x::lib;.:$ORIGIN/../x:/proc/self/cwd:{cwd}/here/:")
         self.assertEqual(environment(kids["ledblinker"])["LD_LIBRARY_PATH"],
                          f"{self.sim_dir}:/opt/x:$ORIGIN/../x")
         if self.with_panel:
@@ -272,7 +294,8 @@ class LauncherTest(unittest.TestCase):
         out, err = launcher.communicate(timeout=20)
         self.assertEqual(launcher.returncode, 0, err)
         self.assertIn('ledblinker-sim: left out of LD_LIBRARY_PATH, as the loader would search '
-                      'them in the current directory: "" "lib" "." ""\n', err)
+                      f'them in the current directory: "" "lib" "." "/proc/self/cwd" "{cwd}/here/" '
+                      '""\n', err)
 
     @unittest.skipUnless(WindowManager.program, "openbox is not installed")
     def test_the_panel_stands_beside_ledblinker_on_the_screen_before_and_after_a_press(self):

@@ -27,7 +27,7 @@ ALLOWED = {
     "ui/qt": {"ui", "startup", "clock", "trace", "blinker", "device"},
     "win32": set(),
     "ui/win32": {"ui", "win32", "startup", "clock", "trace", "blinker", "device"},
-    "panel": {"clock", "trace", "blinker", "device"},
+    "panel": {"win32", "clock", "trace", "blinker", "device"},
     "panel/qt": {"panel", "startup", "clock", "trace", "blinker", "device"},
     "panel/win32": {"panel", "win32", "startup", "clock", "trace", "blinker", "device"},
     "launcher/win32": {"startup"},

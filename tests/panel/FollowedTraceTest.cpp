@@ -25,7 +25,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "panel/WideText.h"
+#include "win32/WideText.h"
 #include <windows.h>
 #else
 #include "tests/panel/BindMount.h"
@@ -448,7 +448,7 @@ TEST_P(UntoldTest, FollowsByItsOwnLooksAndSaysThatChangesArePolled) {
     switch (GetParam()) {
     case Untold::NoWatch: {
 #ifdef _WIN32
-        held_ = CreateFileW(panel::widen(dir).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+        held_ = CreateFileW(win32::widen(dir).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         ASSERT_NE(held_, INVALID_HANDLE_VALUE) << GetLastError();
         core = std::make_unique<Core>(path);

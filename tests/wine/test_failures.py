@@ -73,6 +73,12 @@ class FailureTest(WineSessionTest):
         self.assertEqual(program.loaded_libraries(), [])
         wait_until(lambda: ERROR_LINE in program.errors(), 10, what="the error line")
         self.assert_one_report(program, LIBRARY)
+        # What to do: where the program looked, and where the DLL goes.
+        bits = 32 if WINEARCH == "win32" else 64
+        self.assert_one_report(program, f"; searched, in order: {windows_path(program.program_dir)}"
+                                        " (beside ledblinker.exe), ")
+        self.assert_one_report(program, f"; put the maker's {bits}-bit {LIBRARY} beside "
+                                        "ledblinker.exe or in ")
 
         self.xserver.key(box, "Return")
         self.assertEqual(program.wait(), 1)

@@ -10,7 +10,7 @@ import shutil
 import time
 import unittest
 
-from winesession import (MESSAGE_BOX_TRACE, PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
+from winesession import (PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
                          windows_path)
 
 # Holds a folder open with no sharing (FolderHolder.cpp).
@@ -285,25 +285,8 @@ class PanelTest(PanelSessionTest):
                 self.assertIn("usage: device-panel", result.stderr)
 
     def test_the_help_without_a_console_is_a_message_box(self):
-        # Started as the shell starts a program of the window subsystem: no
-        # standard handles and no console to join, so the help comes in a box.
-        errors = os.path.join(self.folder, "stderr")
-        with open(errors, "w") as stderr:
-            process = subprocess.Popen(
-                self.prefix.command("start", "/wait", "/unix", PANEL_EXE, "--help"),
-                env=self.prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=stderr)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-
-        def box():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                    "^device-panel$"], capture_output=True, text=True,
-                                   env=dict(os.environ, DISPLAY=self.xserver.display))
-            return [int(w) for w in found.stdout.split()]
-        window = wait_until(box, START_TIMEOUT, what="the help's box")[0]
-        with open(errors) as f:
-            texts = MESSAGE_BOX_TRACE.findall(f.read())
-        self.assertTrue(texts and texts[0].startswith("usage: device-panel"), texts)
+        process, window, text = self.answer_in_a_box("device-panel", PANEL_EXE, "--help")
+        self.assertTrue(text.startswith("usage: device-panel"), text)
         self.xserver.key(window, "Return")
         self.assertEqual(process.wait(timeout=60), 0)
 

@@ -247,19 +247,22 @@ class WineProgram(Program):
 
 class WineSessionTest(unittest.TestCase):
     """Test cases that share one display and one prefix, made for their class;
-    dpi, when set, is the prefix's screen DPI, screen the display's size, and
-    managed False for windows whose frame wine draws and moves itself."""
+    dpi, when set, is the prefix's screen DPI, screen the display's size,
+    managed False for windows whose frame wine draws and moves itself, and
+    arch the prefix's Windows (win32 or win64)."""
 
     dpi = None
     screen = "640x480"
     managed = True
+    arch = WINEARCH
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.xserver = WineDisplay(cls.screen)
         try:
-            cls.prefix = WinePrefix(cls.xserver.display, dpi=cls.dpi, managed=cls.managed)
+            cls.prefix = WinePrefix(cls.xserver.display, arch=cls.arch, dpi=cls.dpi,
+                                    managed=cls.managed)
         except BaseException:
             cls.xserver.stop()
             raise
@@ -292,6 +295,30 @@ class WineSessionTest(unittest.TestCase):
         os.mkdir(real)
         shutil.copy(os.path.join(BOX_DIR, "real", LIBRARY), real)
         return program, window
+
+    def answer_in_a_box(self, title, *command):
+        """Runs command as the shell starts a program of the window subsystem
+        (start /wait /unix): with no standard handles and no console to join,
+        it answers in a message box. The process, the box's window, which is
+        titled title, and its text."""
+        folder = tempfile.mkdtemp(prefix="ledblinker-box-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        errors = os.path.join(folder, "stderr")
+        with open(errors, "w") as stderr:
+            process = subprocess.Popen(
+                self.prefix.command("start", "/wait", "/unix", *command), env=self.prefix.env(),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+
+        def box():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                                   capture_output=True, text=True,
+                                   env=dict(os.environ, DISPLAY=self.xserver.display))
+            return [int(w) for w in found.stdout.split()]
+        window = wait_until(box, START_TIMEOUT, what=f"the box titled {title}")[0]
+        with open(errors) as f:
+            texts = MESSAGE_BOX_TRACE.findall(f.read())
+        return process, window, texts[0] if texts else ""
 
     def wait_for_box(self, program, window):
         """The message box the program shows over its window."""
