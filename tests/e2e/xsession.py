@@ -1,6 +1,7 @@
 """The real program in a real X server: Xvfb, xdotool for the mouse and keys,
 and the window manager's close (a WM_DELETE_WINDOW client message)."""
 
+import contextlib
 import hashlib
 import json
 import os
@@ -258,10 +259,6 @@ class XServer:
             event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.xlib.flush()
 
-    def screenshot(self, window, path):
-        subprocess.run(["import", "-window", str(window), path],
-                       env=dict(os.environ, DISPLAY=self.display), check=True)
-
 
 class XSessionTest(unittest.TestCase):
     """Test cases that share one Xvfb, started for their class."""
@@ -323,13 +320,7 @@ class Program:
             return f.read()
 
     def calls(self):
-        """The calls traced so far; a line still being written is not one yet,
-        and a count of lost lines is not a call."""
-        if not os.path.exists(self.trace_path):
-            return []
-        with open(self.trace_path) as f:
-            return [entry for entry in (json.loads(line) for line in f if line.endswith("\n"))
-                    if "call" in entry]
+        return traced_calls(self.trace_path)
 
     def loaded_libraries(self):
         """The device library files mapped into the running program."""
@@ -349,6 +340,16 @@ def signature(call):
     args = [str(v) for k, v in call.items()
             if k not in ("t_ns", "call", "ref", "ref_zero", "result")]
     return f"{call['call']}({','.join(args)})"
+
+
+def traced_calls(path):
+    """The calls a trace file holds so far; a line still being written is not
+    one yet, and a count of lost lines is not a call."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [entry for entry in (json.loads(line) for line in f if line.endswith("\n"))
+                if "call" in entry]
 
 
 def split_run(calls, live=False):
@@ -382,6 +383,34 @@ def split_run(calls, live=False):
         else:
             raise AssertionError(f"unexpected call {signature(call)}")
     return pieces
+
+
+def ends_with_a_tick(calls, value):
+    """Whether the trace ends with a whole tick that wrote value."""
+    pieces = split_run(calls, live=True)
+    if not pieces or pieces[-1][0] != "tick" or pieces[-1][1]["value"] != value:
+        return False
+    return calls.index(pieces[-1][1]) + len(LED_LINES) == len(calls)
+
+
+@contextlib.contextmanager
+def held_at_a_tick(pid, calls, value):
+    """The process pid stopped (SIGSTOP) at a moment when its trace, calls(),
+    ends with a whole tick that wrote value, so that what follows the trace
+    comes to rest on that tick; it goes on (SIGCONT) when the block ends.
+    Yields the calls then."""
+    while True:
+        wait_until(lambda: ends_with_a_tick(calls(), value), step=0.005,
+                   what=f"a tick that wrote {value}")
+        os.kill(pid, signal.SIGSTOP)
+        held = calls()
+        if ends_with_a_tick(held, value):
+            break
+        os.kill(pid, signal.SIGCONT)
+    try:
+        yield held
+    finally:
+        os.kill(pid, signal.SIGCONT)
 
 
 def wait_inside_a_tick(program, after_ticks, timeout=10.0):

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The folders depend one way, as the layout draws them.
+"""The folders depend one way, as docs/layout.md draws them.
 
 Every C and C++ file of the tree is read, tests and benchmarks too, and each
 of its #include lines, in quotes or angle brackets, is held to one table of

@@ -5,13 +5,10 @@ panel_blink_driver, and beside the ledblinker program itself.
 After a start and a tick the six written LEDs are lit and 6.5 dark; one tick
 later the screenshots differ, above the status rows, in exactly those six LEDs.
 After the close the panel shows the device closed, and a window manager's
-close ends it cleanly. With PANEL_E2E_SCREENSHOTS set to a folder, the lit
-panel (device-panel.png) and both windows (ledblinker-and-panel.png) are saved
-there.
+close ends it cleanly. The pictures of docs/ are made by screenshots.py.
 """
 
 import os
-import subprocess
 import tempfile
 import time
 import unittest
@@ -27,7 +24,6 @@ DARK = (0x2C, 0x3B, 0x30)
 OPEN = (0x2E, 0x7D, 0x32)
 CLOSED = (0x37, 0x47, 0x4F)
 LED_BOX = 36  # a Lamp's size
-SCREENSHOTS = os.environ.get("PANEL_E2E_SCREENSHOTS")
 
 # The LED rows (lit, dark) by port: 0.4 to 0.7, 1.1 and 1.3, 6.5.
 STARTED = ([], [3, 2, 1])  # six sink levels set, 0.5 not yet written
@@ -195,14 +191,6 @@ class PanelEndToEndTest(unittest.TestCase):
                                    lambda i: lamp_rows(i) == DARK_ROWS)
         self.assert_differ_in_the_six_leds(lit_image, dark_image)
 
-        if SCREENSHOTS:
-            # Three ticks at the LED program's 200 ms, so that all is shown lit.
-            for _ in range(3):
-                time.sleep(0.2)
-                driver.call("tick")
-            self.wait_for(panel, "the LEDs lit again", lambda i: lamp_rows(i) == LIT_ROWS)
-            panel.grab("png:" + os.path.join(SCREENSHOTS, "device-panel.png"))
-
         driver.call("stop")
         self.assertEqual(driver.end(), 0)
         self.assert_closed_and_ends(panel)
@@ -260,15 +248,12 @@ class PanelEndToEndTest(unittest.TestCase):
         panel = self.show_panel(program.trace_path,
                                 options=("--beside", str(program.process.pid)))
         # The panel opens beside the program's window (BesideTheProgramTest):
-        # a window that covers part of another would spoil its screenshot.
+        # a window that covers part of another would spoil the grabs here.
         self.wait_for(panel, "no LED before the press", lambda i: lamp_rows(i) == ([], []))
 
         self.xserver.click(window, *BUTTON_CENTRE)
         lit_image, dark_image = self.one_tick_apart(panel, program)
         self.assert_differ_in_the_six_leds(lit_image, dark_image)
-
-        if SCREENSHOTS:
-            self.save_both(panel, window)
 
         self.xserver.close_window(window)
         self.assertEqual(program.wait(), 0, program.errors())
@@ -297,25 +282,6 @@ class PanelEndToEndTest(unittest.TestCase):
                 pair = shots[before - 1], image
                 return pair if before % 2 == 0 else pair[::-1]
         self.fail("no two screenshots one tick apart")
-
-    def save_both(self, panel, window):
-        """Both windows side by side while the LEDs are lit: the panel is
-        grabbed again after the program, to be sure no tick came between."""
-        shots = [os.path.join(self.work, name) for name in ("panel.png", "form.png")]
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            image = Image(panel.grab())
-            if lamp_rows(image) != LIT_ROWS:
-                continue
-            panel.grab(shots[0])
-            self.xserver.screenshot(window, shots[1])
-            if lamp_rows(Image(panel.grab())) == LIT_ROWS:
-                subprocess.run(["convert", shots[0], "(", "-size", "16x1", "xc:#c8c8c8", ")",
-                                shots[1], "-background", "#c8c8c8", "-gravity", "north",
-                                "+append", os.path.join(SCREENSHOTS, "ledblinker-and-panel.png")],
-                               check=True)
-                return
-        self.fail("no screenshot of both windows while the LEDs were lit")
 
 
 @unittest.skipUnless(os.environ.get("LEDBLINKER"), "ledblinker is not built")

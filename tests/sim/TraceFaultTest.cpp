@@ -58,7 +58,7 @@ enum ChildFault : int {
     NoSmallDisk = 16,
 };
 
-// The simulator's answer to a reference not open, as the README gives it.
+// The simulator's answer to a reference not open, as docs/simulator.md gives it.
 constexpr std::int32_t NotOpen = 3;
 
 void require(bool ok, ChildFault fault) {

@@ -28,9 +28,12 @@ BITS = "64-bit" if SYSTEM == "win64" else "32-bit"
 VERSION = "0.1.0"
 VENDOR = "The ledblinker authors"
 NAME = f"ledblinker-{VERSION}-{SYSTEM}"
+# The README's pages and pictures, as the source holds them.
+DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
 ZIP_CONTENTS = {"ledblinker.exe", "README.md", "LICENSE.txt", "simulator/ledblinker.exe",
                 "simulator/rakjov.dll", "simulator/README.txt", "simulator/ledblinker-sim.exe",
-                "simulator/device-panel.exe", "simulator/nlohmann-json.txt"}
+                "simulator/device-panel.exe", "simulator/nlohmann-json.txt",
+                *("docs/" + name for name in os.listdir(DOCS))}
 TARGET = "C:\\Apps\\ledblinker"
 # Where it is installed again, over the first install.
 MOVED_TARGET = "C:\\Moved\\ledblinker"
