@@ -6,21 +6,22 @@
 
 namespace panel {
 
-// The file system's word (inotify) that one file was written to, truncated,
+// The file system's notice (inotify) that one file was written to, truncated,
 // changed in its rights, moved or removed, or that one folder's entries
 // changed (a file made, removed, renamed or changed in its rights): taken
-// once for a burst. A writer's appends come in bursts (a tick's six calls, 20
-// to 130 us apart), and a burst read and drawn at once costs a sixth of the
-// same read line by line. So a wake-up waits a moment for the rest of its
-// burst, then takes every event queued meanwhile. The wait costs no CPU, and
-// is shorter than a paint's own round trip to the X server; a timer's wake-up
-// instead would cost nearly as much as a second read and redraw.
+// once for a burst. A writer's appends come in bursts (a tick's six calls),
+// and a burst read and drawn at once costs far less than the same read line
+// by line (bench/README.md has the figures). So a wake-up waits a moment for
+// the rest of its burst, then takes every event queued meanwhile. The wait
+// costs no CPU, and is shorter than a paint's own round trip to the X server;
+// a timer's wake-up instead would cost nearly as much as a second read and
+// redraw.
 //
 // The event loop waits for fd() to be readable, then calls take().
 //
 // On Windows the folder's changes tell of the file too: fd() is signalled
 // when a file in it was written to (its size or time written), which take()
-// tells as the file's word while a file is watched, or when a name was made,
+// reports as a change of the file while a file is watched, or when a name was made,
 // removed or renamed, told as the folder's, so that the file is looked at
 // again by its path. A write is not told by name, since the system may give a
 // file's short name for it. The changes are kept, with fd() signalled, until
