@@ -11,6 +11,7 @@
 // Usage: win32_clock [--ticks N]   (default 60 ticks)
 
 #include "clock/KernelTimer.h"
+#include "win32/WindowBase.h"
 
 #include <windows.h>
 
@@ -27,9 +28,21 @@ namespace {
 
 constexpr auto Period = 200ms;
 constexpr UINT_PTR TimerId = 1;
-constexpr wchar_t ClassName[] = L"win32_clock";
 
-struct Run {
+// The program's window at 96 DPI: 312 x 213 client pixels, one button; and
+// both clocks.
+class Run final : public win32::WindowBase {
+public:
+    explicit Run(HINSTANCE instance) : WindowBase(Role::Main) {
+        RECT frame{0, 0, 312, 213};
+        AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
+        create(instance, {L"win32_clock", 0, GetSysColorBrush(COLOR_BTNFACE)}, L"win32_clock",
+               WS_OVERLAPPEDWINDOW, 0, {frame.right - frame.left, frame.bottom - frame.top});
+        CreateWindowExW(0, L"BUTTON", L"Click to start", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 88, 48,
+                        129, 33, window(), nullptr, instance, nullptr);
+    }
+    ~Run() override { destroy(); }
+
     KernelTimer timer;
     // Each clock's grid, from a reading just before it was armed: the kernel
     // timer takes its origin first thing in start().
@@ -38,18 +51,6 @@ struct Run {
     long ticksWanted = 60;
     long kernelTicks = 0;
     long wmTimerTicks = 0;
-    HWND window = nullptr;
-
-    static long long latenessUs(Clock::time_point origin, long point) {
-        const auto due = origin + point * Period;
-        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
-    }
-
-    void closeWhenDone() const {
-        if (kernelTicks >= ticksWanted && wmTimerTicks >= ticksWanted) {
-            PostMessageW(window, WM_CLOSE, 0, 0);
-        }
-    }
 
     void kernelTick() {
         const std::uint64_t fresh = timer.expirations().passed;
@@ -63,6 +64,18 @@ struct Run {
         closeWhenDone();
     }
 
+private:
+    static long long latenessUs(Clock::time_point origin, long point) {
+        const auto due = origin + point * Period;
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - due).count();
+    }
+
+    void closeWhenDone() const {
+        if (kernelTicks >= ticksWanted && wmTimerTicks >= ticksWanted) {
+            PostMessageW(window(), WM_CLOSE, 0, 0);
+        }
+    }
+
     void wmTimerTick() {
         if (wmTimerTicks >= ticksWanted) {
             return;
@@ -72,59 +85,34 @@ struct Run {
         std::fflush(stdout);
         closeWhenDone();
     }
-};
 
-Run* run = nullptr;
-
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_TIMER:
-        run->wmTimerTick();
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_TIMER) {
+            wmTimerTick();
+            return 0;
+        }
+        return defaultProcedure(message, wParam, lParam);
     }
-}
-
-// The program's window at 96 DPI: 312 x 213 client pixels, one button.
-HWND createWindow(HINSTANCE instance) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = ClassName;
-    RegisterClassW(&windowClass);
-    RECT frame{0, 0, 312, 213};
-    AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND window = CreateWindowExW(0, ClassName, L"win32_clock", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                                  nullptr, nullptr, instance, nullptr);
-    CreateWindowExW(0, L"BUTTON", L"Click to start", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 88, 48,
-                    129, 33, window, nullptr, instance, nullptr);
-    return window;
-}
+};
 
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
-    Run state;
-    run = &state;
+    long ticksWanted = 60;
     if (__argc == 3 && std::strcmp(__argv[1], "--ticks") == 0) {
-        state.ticksWanted = std::strtol(__argv[2], nullptr, 10);
+        ticksWanted = std::strtol(__argv[2], nullptr, 10);
     } else if (__argc != 1) {
         std::fprintf(stderr, "usage: win32_clock [--ticks N]\n");
         return 2;
     }
 
-    state.window = createWindow(instance);
-    ShowWindow(state.window, show);
+    Run state(instance);
+    state.ticksWanted = ticksWanted;
+    ShowWindow(state.window(), show);
     state.kernelOrigin = Clock::now();
     state.timer.start(Period);
     state.wmTimerOrigin = Clock::now();
-    SetTimer(state.window, TimerId, static_cast<UINT>(Period.count()), nullptr);
+    SetTimer(state.window(), TimerId, static_cast<UINT>(Period.count()), nullptr);
 
     for (;;) {
         HANDLE handle = state.timer.handle();

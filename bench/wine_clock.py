@@ -16,8 +16,9 @@ import subprocess
 import time
 
 import winebench  # first: it puts the wine tests' helpers on the import path
+from grid import PERIOD_NS
 from winebench import cpu_ns
-from winesession import PERIOD_NS, START_TIMEOUT, WineProgram
+from winesession import START_TIMEOUT, WineProgram
 from xsession import BUTTON_CENTRE, split_run, wait_until
 
 # A tick this late or later counts as late (the issue's mark).

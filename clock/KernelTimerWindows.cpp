@@ -1,17 +1,14 @@
 #include "clock/KernelTimer.h"
 
+#include "win32/SystemError.h"
+
 #include <windows.h>
 
 #include <algorithm>
-#include <system_error>
 
 namespace {
 
-// The call's name, and the system's code and words for it, as the windows
-// report a refused call (the clock includes nothing of theirs).
-[[noreturn]] void throwLastError(const char* what) {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
-}
+using win32::throwLastError;
 
 // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION (Windows 10 1803 on); mingw-w64 10
 // does not define it yet.

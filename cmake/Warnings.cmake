@@ -1,25 +1,44 @@
-# Warnings and sanitizers for every target of this project.
+# The warnings, and the sanitizers or the fuzzer's coverage where the build
+# asks for them, as two targets that the project's own code links, so that
+# they never reach the sources of others built here (GoogleTest's).
+add_library(ledblinker_warnings INTERFACE)
 if(MSVC)
-    add_compile_options(/W4 /permissive-)
-    if(LEDBLINKER_WERROR)
-        add_compile_options(/WX)
-    endif()
+    target_compile_options(ledblinker_warnings INTERFACE /W4 /permissive- $<$<BOOL:${LEDBLINKER_WERROR}>:/WX>)
 else()
-    add_compile_options(-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-                        -Wnon-virtual-dtor -Wold-style-cast)
-    if(LEDBLINKER_WERROR)
-        add_compile_options(-Werror)
-    endif()
+    target_compile_options(ledblinker_warnings INTERFACE
+        -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wnon-virtual-dtor
+        -Wold-style-cast $<$<BOOL:${LEDBLINKER_WERROR}>:-Werror>)
 endif()
 
+add_library(ledblinker_sanitizers INTERFACE)
 if(LEDBLINKER_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    target_compile_options(ledblinker_sanitizers INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(ledblinker_sanitizers INTERFACE -fsanitize=address,undefined)
+endif()
+# The fuzz build (clang): every target of ours carries libFuzzer's coverage,
+# so that the fuzzer sees its way through the simulator.
+if(LEDBLINKER_FUZZ)
+    target_compile_options(ledblinker_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# The fuzz build (clang): every target carries libFuzzer's coverage, so that
-# the fuzzer sees its way through the simulator.
-if(LEDBLINKER_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
+# Links both to every target built from the folders under dir, but for those
+# added as SYSTEM (others' code). Called once, at the end of the top-level
+# file, so that a target added anywhere is covered without a word of its own.
+function(ledblinker_link_checks dir)
+    get_property(system DIRECTORY ${dir} PROPERTY SYSTEM)
+    if(system)
+        return()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+            target_link_libraries(${target} PRIVATE ledblinker_warnings ledblinker_sanitizers)
+        endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory ${subdirectories})
+        ledblinker_link_checks(${subdirectory})
+    endforeach()
+endfunction()

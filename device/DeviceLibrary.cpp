@@ -67,4 +67,8 @@ const char* DeviceLibrary::fileName() {
     return LibraryFile;
 }
 
+std::string DeviceLibrary::whatTheSearchFinds() {
+    return DynamicLibrary::whatTheSearchFinds(LibraryFile);
+}
+
 } // namespace device

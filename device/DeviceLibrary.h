@@ -3,6 +3,7 @@
 #include "device/DeviceRef.h"
 
 #include <cstdint>
+#include <string>
 
 namespace device {
 
@@ -23,6 +24,9 @@ public:
 
     // The file name that the platform's search is asked for.
     static const char* fileName();
+    // What that search finds at this moment (the file, or that none is
+    // found, and why), without loading it or calling into it.
+    static std::string whatTheSearchFinds();
 };
 
 } // namespace device

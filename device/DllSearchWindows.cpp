@@ -1,4 +1,4 @@
-#include "device/DllSearch.h"
+#include "device/DllSearchWindows.h"
 
 #include <array>
 #include <charconv>
@@ -90,26 +90,68 @@ std::string defectOf(const std::filesystem::path& path) {
     return "a DLL for " + machineName(header.Machine) + "; this program is for " + machineName(own);
 }
 
-// Empty if Windows cannot say.
-std::filesystem::path systemFolder() {
+// A folder that Windows names; empty if it cannot say.
+std::filesystem::path namedFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
     std::wstring path(MAX_PATH, L'\0');
-    const UINT size = GetSystemDirectoryW(path.data(), static_cast<UINT>(path.size()));
+    const UINT size = get(path.data(), static_cast<UINT>(path.size()));
     path.resize(size < path.size() ? size : 0);
     return path;
 }
 
+std::filesystem::path environmentFolder(const wchar_t* name) {
+    std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+    value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+    return value;
+}
+
+// Whether folder is inside, or is, the other, whatever the letters' case.
+bool isWithin(const std::filesystem::path& folder, const std::filesystem::path& outer) {
+    const std::wstring& inner = folder.native();
+    const std::wstring& whole = outer.native();
+    return !whole.empty() && inner.size() >= whole.size() &&
+           CompareStringOrdinal(inner.data(), static_cast<int>(whole.size()), whole.data(),
+                                static_cast<int>(whole.size()), TRUE) == CSTR_EQUAL &&
+           (inner.size() == whole.size() || inner[whole.size()] == L'\\' ||
+            inner[whole.size()] == L'/');
+}
+
 } // namespace
 
+int programBits() {
+    return sizeof(void*) == 8 ? 64 : 32;
+}
+
+// A 32-bit program sees SysWOW64 as System32 on 64-bit Windows, where
+// Windows names SysWOW64 to it; 32-bit Windows has none.
+Folders folders() {
+    Folders found{
+        modulePath(nullptr).parent_path(), namedFolder(GetSystemDirectoryW), {}, "System32", {}};
+    found.systemOfItsBitness = found.system;
+    if (programBits() == 32) {
+        if (auto wow64 = namedFolder(GetSystemWow64DirectoryW); !wow64.empty()) {
+            found.systemOfItsBitness = std::move(wow64);
+            found.systemName = "SysWOW64";
+        }
+    }
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
+        if (auto programFiles = environmentFolder(name); isWithin(found.program, programFiles)) {
+            found.programFiles = std::move(programFiles);
+            break;
+        }
+    }
+    return found;
+}
+
 std::vector<FoundFile> foundFiles(const std::wstring& fileName) {
+    const Folders searched = folders();
     std::vector<FoundFile> found;
-    for (const std::filesystem::path& folder :
-         {modulePath(nullptr).parent_path(), systemFolder()}) {
+    for (const std::filesystem::path& folder : {searched.program, searched.system}) {
         const std::filesystem::path path = folder / fileName;
         std::error_code error;
         if (folder.empty() || !std::filesystem::is_regular_file(path, error)) {
             continue;
         }
-        found.push_back({path, defectOf(path)});
+        found.push_back({path, folder == searched.program, defectOf(path)});
         if (found.back().defect.empty()) {
             break;
         }

@@ -12,6 +12,11 @@ public:
     // Throws DeviceLibraryError naming the file and the loader's reason.
     static DynamicLibrary load(const char* fileName);
 
+    // What the search of load() finds at this moment, without loading
+    // anything: the file and where it was found, or that none is found, and
+    // why; one line of text.
+    static std::string whatTheSearchFinds(const char* fileName);
+
     // Throws DeviceLibraryError naming the entry point and the file.
     void* symbol(const char* name) const;
 

@@ -1,11 +1,14 @@
 #include "device/DynamicLibrary.h"
 
 #include "device/DeviceLibraryError.h"
-#include "device/DllSearch.h"
+#include "device/DllSearchWindows.h"
+#include "win32/SystemError.h"
+#include "win32/WideText.h"
 
 #include <windows.h>
 
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -13,25 +16,8 @@ namespace device {
 
 namespace {
 
-std::wstring widen(const char* text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
-    if (size > 1) {
-        MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-    }
-    return wide;
-}
-
-std::string narrow(std::wstring_view wide) {
-    const int length = static_cast<int>(wide.size());
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, text.data(), size, nullptr, nullptr);
-    }
-    return text;
-}
+using win32::narrow;
+using win32::widen;
 
 // A system message's inserts (%1 to %99, each with an optional !format!)
 // all filled with subject: FormatMessage is never given arguments, since a
@@ -59,17 +45,53 @@ std::string filled(std::string_view message, std::string_view subject) {
 
 // The system's own words for an error, as UTF-8, with its inserts filled.
 std::string systemReason(DWORD code, std::string_view subject) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string reason = length > 0 && buffer ? narrow({buffer, length}) : std::string();
-    LocalFree(buffer);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.')) {
-        reason.pop_back();
-    }
+    const std::string reason = win32::systemMessage(code);
     return filled(reason, subject) + " (error " + std::to_string(code) + ")";
+}
+
+std::string text(const std::filesystem::path& path) {
+    return narrow(path.native());
+}
+
+// "ledblinker.exe"
+std::string programName() {
+    return text(dllsearch::modulePath(nullptr).filename());
+}
+
+// The folders searched, in order, as the error names them.
+std::string searched(const dllsearch::Folders& folders) {
+    return "searched, in order: " + text(folders.program) + " (beside " + programName() + "), " +
+           text(folders.system) + " (the system folder)";
+}
+
+// What a user does: the maker's DLL of the program's bitness goes beside the
+// program or in the system folder of that bitness, which needs an
+// administrator, as does the program's folder under Program Files.
+std::string whereItGoes(const char* fileName, const dllsearch::Folders& folders) {
+    const std::string bits = std::to_string(dllsearch::programBits());
+    std::string system =
+        std::string(folders.systemName) + ", the system folder of " + bits + "-bit programs";
+    if (folders.systemOfItsBitness != folders.system) {
+        system += " on 64-bit Windows";
+    }
+    std::string what = "put the maker's " + bits + "-bit " + fileName + " beside " + programName() +
+                       " or in " + system + " (" + text(folders.systemOfItsBitness) +
+                       "); copying into " + folders.systemName + " needs an administrator";
+    if (!folders.programFiles.empty()) {
+        what += ", and so does copying into " + text(folders.program) +
+                ", the folder of this copy installed under " + text(folders.programFiles);
+    }
+    return what;
+}
+
+// Each file found up to the one the loader took or stopped at, with what its
+// header says.
+std::string found(const std::vector<dllsearch::FoundFile>& files) {
+    std::string list;
+    for (const dllsearch::FoundFile& file : files) {
+        list += "; found " + text(file.path) + (file.defect.empty() ? "" : ", " + file.defect);
+    }
+    return list;
 }
 
 } // namespace
@@ -77,29 +99,56 @@ std::string systemReason(DWORD code, std::string_view subject) {
 // The safe default search: the application's folder, folders added with
 // AddDllDirectory and System32, never the current directory. The error names
 // every file found there up to the one the loader stopped at, with what its
-// header says, since the loader's own words name none.
+// header says, since the loader's own words name none, then the folders
+// searched and where the DLL goes.
 DynamicLibrary DynamicLibrary::load(const char* fileName) {
     const std::wstring wideName = widen(fileName);
     HMODULE handle = LoadLibraryExW(wideName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     if (!handle) {
         const DWORD code = GetLastError();
-        std::string message = "cannot load device library " + std::string(fileName) + ": " +
-                              systemReason(code, fileName);
-        for (const dllsearch::FoundFile& file : dllsearch::foundFiles(wideName)) {
-            message += "; found " + narrow(file.path.native()) +
-                       (file.defect.empty() ? "" : ", " + file.defect);
-        }
-        throw DeviceLibraryError(message);
+        const dllsearch::Folders folders = dllsearch::folders();
+        throw DeviceLibraryError("cannot load device library " + std::string(fileName) + ": " +
+                                 systemReason(code, fileName) +
+                                 found(dllsearch::foundFiles(wideName)) + "; " + searched(folders) +
+                                 "; " + whereItGoes(fileName, folders));
     }
     return {reinterpret_cast<void*>(handle), narrow(dllsearch::modulePath(handle).native())};
 }
 
+// The same files as load() would find, their headers read, none loaded.
+std::string DynamicLibrary::whatTheSearchFinds(const char* fileName) {
+    const dllsearch::Folders folders = dllsearch::folders();
+    const auto files = dllsearch::foundFiles(widen(fileName));
+    std::string list;
+    for (const dllsearch::FoundFile& file : files) {
+        list += (list.empty() ? "" : "; then ") + text(file.path) +
+                (file.besideProgram ? ", beside " + programName()
+                                    : std::string(", in the system folder"));
+        if (!file.defect.empty()) {
+            list += ", which the loader cannot take: " + file.defect;
+        }
+    }
+    if (!files.empty() && files.back().defect.empty()) {
+        return list;
+    }
+    return (list.empty() ? "none found: " + std::string(fileName) + " is neither beside " +
+                               programName() + " (" + text(folders.program) +
+                               ") nor in the system folder (" + text(folders.system) + ")"
+                         : list + "; none other found") +
+           "; " + whereItGoes(fileName, folders);
+}
+
+// A DLL of that name that lacks an entry point is not the maker's.
 void* DynamicLibrary::symbol(const char* name) const {
     FARPROC address = GetProcAddress(static_cast<HMODULE>(handle_), name);
     if (!address) {
+        const DWORD code = GetLastError();
+        const std::string file = text(std::filesystem::path(widen(fileName_.c_str())).filename());
         throw DeviceLibraryError("entry point " + std::string(name) +
                                  " not found in device library " + fileName_ + ": " +
-                                 systemReason(GetLastError(), name));
+                                 systemReason(code, name) + "; it is not the maker's " + file +
+                                 ", which has all five entry points: " +
+                                 whereItGoes(file.c_str(), dllsearch::folders()));
     }
     return reinterpret_cast<void*>(address);
 }

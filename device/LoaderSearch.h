@@ -24,13 +24,29 @@ std::vector<std::string_view> libraryPathSettings(const char* const* environment
 // included.
 std::vector<std::string> relativeEntries(std::string_view libraryPath);
 
-// The files named fileName that the loader looks at (LD_LIBRARY_PATH, its
-// cache, the system folders) and passes over without a word, since they
-// cannot be loaded into this process, each as "<path>: <reason>": another ELF
-// class, byte order or machine, or not readable. In the loader's order, up to
-// the first file it takes or stops at.
+// The absolute entries of an LD_LIBRARY_PATH value that are the current
+// directory under another name (/proc/self/cwd, a link to the folder or to
+// "."): their real path is the current directory's while the folder their
+// text names ("$ORIGIN" as the program's folder, "." and ".." as written, no
+// links followed) is not. The loader searches them as it searches the
+// current directory.
+std::vector<std::string> currentDirectoryEntries(std::string_view libraryPath);
+
+// What the loader's search for fileName comes to, in its order (the folders
+// of LD_LIBRARY_PATH, its cache, the system folders): the files it looks at
+// and passes over without a word, since they cannot be loaded into this
+// process, then the file it takes or stops at, if any.
+struct Search {
+    // Each as "<path>: <reason>": another ELF class, byte order or machine,
+    // or not readable.
+    std::vector<std::string> passedOver;
+    std::string path;  // the file taken or stopped at; empty for none
+    std::string where; // where it was found: "in a folder of LD_LIBRARY_PATH", ...
+    std::string fault; // why the loader stops at it ("not an ELF file"), or empty
+};
+
 // libraryPath is the value that the loader reads, empty for none.
-std::vector<std::string> passedOverFiles(const std::string& fileName, std::string_view libraryPath);
+Search search(const std::string& fileName, std::string_view libraryPath);
 
 } // namespace loadersearch
 

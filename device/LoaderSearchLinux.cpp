@@ -167,15 +167,37 @@ std::vector<std::string> systemFolders() {
     return folders;
 }
 
-// "$ORIGIN" is the program's own folder, an absolute path.
-bool isAbsolute(std::string_view entry) {
+// How long the "$ORIGIN" that begins entry is, or 0.
+std::size_t originLength(std::string_view entry) {
     for (std::string_view origin : {"$ORIGIN", "${ORIGIN}"}) {
         if (entry.substr(0, origin.size()) == origin &&
             (entry.size() == origin.size() || entry[origin.size()] == '/')) {
-            return true;
+            return origin.size();
         }
     }
-    return !entry.empty() && entry.front() == '/';
+    return 0;
+}
+
+// "$ORIGIN" is the program's own folder, an absolute path.
+bool isAbsolute(std::string_view entry) {
+    return originLength(entry) > 0 || (!entry.empty() && entry.front() == '/');
+}
+
+// The folder that an absolute entry names in its text: "$ORIGIN" as the
+// program's folder, "." and ".." taken as written, no trailing slash. Links
+// are not followed.
+std::string named(std::string_view entry) {
+    std::string path(entry);
+    if (const std::size_t origin = originLength(entry); origin > 0) {
+        std::error_code error;
+        const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        path = program.parent_path().string() + path.substr(origin);
+    }
+    path = std::filesystem::path(path).lexically_normal().string();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
 }
 
 } // namespace
@@ -207,37 +229,65 @@ std::vector<std::string> relativeEntries(std::string_view libraryPath) {
     return relative;
 }
 
+// A folder that cannot be resolved is none the loader searches.
+std::vector<std::string> currentDirectoryEntries(std::string_view libraryPath) {
+    std::vector<std::string> found;
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    if (libraryPath.empty() || error) {
+        return found;
+    }
+    for (std::string& entry : splitEntries(libraryPath)) {
+        if (!isAbsolute(entry)) {
+            continue;
+        }
+        const std::string folder = named(entry);
+        const auto real = std::filesystem::canonical(folder, error);
+        if (!error && real == current && folder != current) {
+            found.push_back(std::move(entry));
+        }
+    }
+    return found;
+}
+
 // In the loader's order, up to the first file that it takes or stops at.
-std::vector<std::string> passedOverFiles(const std::string& fileName,
-                                         std::string_view libraryPath) {
-    std::vector<std::string> candidates;
+Search search(const std::string& fileName, std::string_view libraryPath) {
+    struct Candidate {
+        std::string path;
+        const char* where;
+    };
+    std::vector<Candidate> candidates;
     if (!libraryPath.empty()) {
         for (const std::string& entry : splitEntries(libraryPath)) {
-            candidates.push_back(entry + "/" + fileName);
+            const std::string folder = isAbsolute(entry) ? named(entry) : entry;
+            candidates.push_back({folder + "/" + fileName, "in a folder of LD_LIBRARY_PATH"});
         }
     }
     for (std::string& path : cachedPaths(fileName)) {
-        candidates.push_back(std::move(path));
+        candidates.push_back({std::move(path), "in the loader's cache (/etc/ld.so.cache)"});
     }
     for (const std::string& folder : systemFolders()) {
-        candidates.push_back(folder + "/" + fileName);
+        candidates.push_back({folder + "/" + fileName, "in a system library folder"});
     }
 
-    std::vector<std::string> passedOver;
+    Search found;
     std::set<std::string> seen;
-    for (const std::string& path : candidates) {
+    for (const Candidate& candidate : candidates) {
         std::error_code error;
-        const auto canonical = std::filesystem::canonical(path, error);
+        const auto canonical = std::filesystem::canonical(candidate.path, error);
         if (error || !seen.insert(canonical.string()).second) {
             continue;
         }
-        const Verdict verdict = verdictOn(path);
+        Verdict verdict = verdictOn(candidate.path);
         if (!verdict.passedOver) {
+            found.path = candidate.path;
+            found.where = candidate.where;
+            found.fault = std::move(verdict.reason);
             break;
         }
-        passedOver.push_back(path + ": " + verdict.reason);
+        found.passedOver.push_back(candidate.path + ": " + verdict.reason);
     }
-    return passedOver;
+    return found;
 }
 
 } // namespace device::loadersearch

@@ -24,7 +24,7 @@ constexpr std::string_view Licence =
 #endif
 
 constexpr std::string_view Usage =
-    "usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
+    "usage: device-panel [--help | --version] [--at X,Y] [--beside PID] TRACE-FILE\n";
 
 std::string help() {
     std::string text(Usage);
@@ -33,13 +33,20 @@ std::string help() {
             "(RAKJOV_SIM_TRACE), and follows the file as calls are appended. The\n"
             "file need not exist yet: the panel waits for it.\n"
             "\n"
-            "      --at X,Y   open the window with its top left corner at X,Y, in\n"
-            "                 ";
+            "      --at X,Y      open the window with its top left corner at X,Y, in\n"
+            "                    ";
     text += AtUnit;
-    text += " (ledblinker-sim opens it beside\n"
-            "                 ledblinker's window); else the window system places it\n"
-            "  -h, --help     show this help and exit\n"
-            "  -v, --version  show the version and exit\n"
+    text += ", or on the nearest screen when that is off\n"
+            "                    every one\n"
+            "      --beside PID  open the window beside the window of process PID\n"
+            "                    (ledblinker-sim gives ledblinker's), wholly on its\n"
+            "                    screen and clear of it, and minimised when it is;\n"
+            "                    at X,Y, if given, when that window does not show\n"
+            "  -h, --help        show this help and exit\n"
+            "  -v, --version     show the version and exit\n"
+            "\n"
+            "Without either the window system places the window; so does Wayland's\n"
+            "compositor whatever the options.\n"
             "\n"
             "Exit status: 0 when the window is closed, ";
     text += Failures;
@@ -77,6 +84,17 @@ std::optional<CommandLine::Place> place(std::string_view text) {
     return at;
 }
 
+// A process id: a whole number above 0, nothing else.
+std::optional<std::uint32_t> processId(std::string_view text) {
+    std::uint32_t id = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, id);
+    if (error != std::errc() || rest != end || id == 0) {
+        return std::nullopt;
+    }
+    return id;
+}
+
 } // namespace
 
 CommandLine CommandLine::read(const std::vector<std::string>& arguments) {
@@ -86,10 +104,10 @@ CommandLine CommandLine::read(const std::vector<std::string>& arguments) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view arg = arguments[i];
         if (options && (arg == "-h" || arg == "--help")) {
-            return {Action::Help, help(), {}, {}};
+            return {Action::Help, help(), {}, {}, {}};
         }
         if (options && (arg == "-v" || arg == "--version")) {
-            return {Action::Version, version(), {}, {}};
+            return {Action::Version, version(), {}, {}, {}};
         }
         if (options && (arg == "--at" || arg.starts_with("--at="))) {
             if (arg == "--at" && i + 1 == arguments.size()) {
@@ -99,6 +117,15 @@ CommandLine CommandLine::read(const std::vector<std::string>& arguments) {
             line.at = place(value);
             if (!line.at) {
                 return wrong("--at takes a place X,Y in whole pixels; given: ", value);
+            }
+        } else if (options && (arg == "--beside" || arg.starts_with("--beside="))) {
+            if (arg == "--beside" && i + 1 == arguments.size()) {
+                return wrong("--beside needs a process id");
+            }
+            const std::string_view value = arg == "--beside" ? arguments[++i] : arg.substr(9);
+            line.beside = processId(value);
+            if (!line.beside) {
+                return wrong("--beside takes a process id; given: ", value);
             }
         } else if (options && arg == "--") {
             options = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,10 +8,10 @@
 namespace panel {
 
 // device-panel's command line, read the same way on both systems:
-//   device-panel [--help | --version] [--at X,Y] TRACE-FILE
+//   device-panel [--help | --version] [--at X,Y] [--beside PID] TRACE-FILE
 struct CommandLine {
     enum class Action {
-        Show,    // the window, on trace, at at if given
+        Show,    // the window, on trace, beside beside's window or at at if given
         Help,    // said: the usage and the help, for standard output
         Version, // said: the version, for standard output
         Wrong,   // said: what is wrong, then the usage, for standard error
@@ -33,6 +34,7 @@ struct CommandLine {
     std::string said; // UTF-8, ending in a newline
     std::string trace;
     std::optional<Place> at;
+    std::optional<std::uint32_t> beside; // a process id
 };
 
 } // namespace panel

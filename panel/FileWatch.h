@@ -6,21 +6,22 @@
 
 namespace panel {
 
-// The file system's word (inotify) that one file was written to, truncated,
+// The file system's notice (inotify) that one file was written to, truncated,
 // changed in its rights, moved or removed, or that one folder's entries
 // changed (a file made, removed, renamed or changed in its rights): taken
-// once for a burst. A writer's appends come in bursts (a tick's six calls, 20
-// to 130 us apart), and a burst read and drawn at once costs a sixth of the
-// same read line by line. So a wake-up waits a moment for the rest of its
-// burst, then takes every event queued meanwhile. The wait costs no CPU, and
-// is shorter than a paint's own round trip to the X server; a timer's wake-up
-// instead would cost nearly as much as a second read and redraw.
+// once for a burst. A writer's appends come in bursts (a tick's six calls),
+// and a burst read and drawn at once costs far less than the same read line
+// by line (bench/README.md has the figures). So a wake-up waits a moment for
+// the rest of its burst, then takes every event queued meanwhile. The wait
+// costs no CPU, and is shorter than a paint's own round trip to the X server;
+// a timer's wake-up instead would cost nearly as much as a second read and
+// redraw.
 //
 // The event loop waits for fd() to be readable, then calls take().
 //
 // On Windows the folder's changes tell of the file too: fd() is signalled
 // when a file in it was written to (its size or time written), which take()
-// tells as the file's word while a file is watched, or when a name was made,
+// reports as a change of the file while a file is watched, or when a name was made,
 // removed or renamed, told as the folder's, so that the file is looked at
 // again by its path. A write is not told by name, since the system may give a
 // file's short name for it. The changes are kept, with fd() signalled, until
@@ -67,6 +68,14 @@ public:
     // Waits for the rest of the burst, then takes every event so far.
     Changes take();
 
+    // Whether what is watched is told of every change: not where a watch
+    // could not be set up (no inotify instance left, a folder that cannot be
+    // read; on Windows a folder whose change notification cannot be had), nor
+    // on a file system that tells nothing of what others change there: FUSE
+    // and network file systems (on Windows, a network drive). Then only
+    // looking again finds the changes.
+    bool tellsEveryChange() const { return fileTold_ && folderTold_; }
+
 private:
 #ifdef _WIN32
     struct FolderChanges;
@@ -77,6 +86,8 @@ private:
     // its folder's changes, and the folder's is folder_ alone.
     int fileWd_ = -1;
     int folderWd_ = -1;
+    bool fileTold_ = true;
+    bool folderTold_ = true;
 };
 
 } // namespace panel

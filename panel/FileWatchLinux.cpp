@@ -1,5 +1,6 @@
 #include "panel/FileWatch.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -7,7 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include <linux/magic.h>
 #include <sys/inotify.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace panel {
@@ -21,9 +24,26 @@ constexpr std::uint32_t FolderEvents =
 // The folder is no longer at its path, or no longer watched (IN_IGNORED).
 constexpr std::uint32_t FolderGone = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 
+// File systems whose files others change with no word to inotify, by statfs's
+// f_type: inotify hears only what passes through this machine's kernel, and
+// a FUSE daemon or a file server may be told of changes made elsewhere (the
+// folder beneath a bindfs mount, another client of the share).
+constexpr std::array<std::uint32_t, 10> Untold{
+    FUSE_SUPER_MAGIC, NFS_SUPER_MAGIC,  SMB_SUPER_MAGIC, CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC,
+    V9FS_MAGIC,       CEPH_SUPER_MAGIC, AFS_SUPER_MAGIC, AFS_FS_MAGIC,     CODA_SUPER_MAGIC,
+};
+
+// Whatever statfs cannot tell is taken as told: the watch itself was set.
+bool isTold(const std::string& path) {
+    struct statfs st {};
+    return ::statfs(path.c_str(), &st) != 0 ||
+           std::find(Untold.begin(), Untold.end(), static_cast<std::uint32_t>(st.f_type)) ==
+               Untold.end();
+}
+
 } // namespace
 
-FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+FileWatch::FileWatch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), folderTold_(fd_ >= 0) {}
 
 FileWatch::~FileWatch() {
     if (fd_ >= 0) {
@@ -36,6 +56,7 @@ bool FileWatch::watchFile(const std::string& path) {
     if (fd_ >= 0) {
         fileWd_ = ::inotify_add_watch(fd_, path.c_str(), FileEvents);
     }
+    fileTold_ = fileWd_ >= 0 && isTold(path);
     return fileWd_ >= 0;
 }
 
@@ -44,6 +65,7 @@ void FileWatch::clearFile() {
         ::inotify_rm_watch(fd_, fileWd_); // fails harmlessly once the file is gone
         fileWd_ = -1;
     }
+    fileTold_ = true; // no file to be told of
 }
 
 bool FileWatch::watchFolder(const std::string& path) {
@@ -53,6 +75,7 @@ bool FileWatch::watchFolder(const std::string& path) {
         ::inotify_rm_watch(fd_, folderWd_);
     }
     folderWd_ = wd;
+    folderTold_ = folderWd_ >= 0 && isTold(path);
     return folderWd_ >= 0;
 }
 

@@ -1,12 +1,16 @@
 #include "panel/FileWatch.h"
-#include "panel/WideText.h"
+#include "win32/WideText.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include <windows.h>
 
 namespace panel {
+
+using win32::widen;
 
 namespace {
 
@@ -22,6 +26,14 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 // and each read and paint on its own costs a sixth of the whole. Less than a
 // frame, even where the system sleeps in steps of its timer (15.6 ms).
 constexpr DWORD BurstWaitMs = 2;
+
+// A network drive's server may tell late or nothing of what is written there,
+// by this machine through its cache or by another.
+bool isOnNetworkDrive(const std::wstring& folder) {
+    std::wstring volume(std::max<std::size_t>(folder.size() + 2, MAX_PATH), L'\0');
+    return GetVolumePathNameW(folder.c_str(), volume.data(), static_cast<DWORD>(volume.size())) &&
+           GetDriveTypeW(volume.c_str()) == DRIVE_REMOTE;
+}
 
 } // namespace
 
@@ -107,15 +119,17 @@ void FileWatch::clearFile() {
 bool FileWatch::watchFolder(const std::string& path) {
     folder_.reset();
     fd_ = nullptr;
+    const std::wstring folder = widen(path);
     auto changes = std::make_unique<FolderChanges>();
     changes->folder =
-        CreateFileW(widen(path).c_str(), FILE_LIST_DIRECTORY, ShareAll, nullptr, OPEN_EXISTING,
+        CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, ShareAll, nullptr, OPEN_EXISTING,
                     FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     changes->event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (changes->folder != INVALID_HANDLE_VALUE && changes->event && changes->ask()) {
         fd_ = changes->event;
         folder_ = std::move(changes);
     }
+    folderTold_ = fd_ != nullptr && !isOnNetworkDrive(folder);
     return fd_ != nullptr;
 }
 

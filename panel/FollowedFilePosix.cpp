@@ -20,7 +20,11 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     if (!S_ISREG(st.st_mode)) {
         return {S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other, {}, 0};
     }
-    return {Kind::Regular, {st.st_dev, st.st_ino}};
+    return {Kind::Regular, {st.st_dev, st.st_ino}, 0, st.st_size};
+}
+
+FollowedFile::Look FollowedFile::glanceAt(const std::string& path) {
+    return lookAt(path);
 }
 
 bool FollowedFile::isFolder(const std::string& path) {
@@ -74,7 +78,7 @@ FollowedFile::Look FollowedFile::open(const std::string& path) {
     }
     fd_ = fd;
     id_ = {st.st_dev, st.st_ino};
-    return {Kind::Regular, id_};
+    return {Kind::Regular, id_, 0, st.st_size};
 }
 
 void FollowedFile::close() {
@@ -91,6 +95,11 @@ bool FollowedFile::isOpen() const {
 std::int64_t FollowedFile::size() const {
     struct stat st {};
     return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
+}
+
+bool FollowedFile::isAt(const std::string& path, std::int64_t size) const {
+    const Look there = lookAt(path);
+    return there.kind == Kind::Regular && there.id == id_ && there.size == size;
 }
 
 std::int64_t FollowedFile::readAt(char* into, std::size_t size, std::int64_t at) const {

@@ -1,5 +1,6 @@
 #include "panel/FollowedFile.h"
-#include "panel/WideText.h"
+#include "win32/SystemError.h"
+#include "win32/WideText.h"
 
 #include <algorithm>
 #include <mutex>
@@ -8,6 +9,9 @@
 #include <windows.h>
 
 namespace panel {
+
+using win32::narrow;
+using win32::widen;
 
 namespace {
 
@@ -33,12 +37,17 @@ FollowedFile::Look lookAtHandle(HANDLE handle) {
     }
     return {FollowedFile::Kind::Regular,
             {information.dwVolumeSerialNumber,
-             (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow}};
+             (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow},
+            0,
+            static_cast<std::int64_t>((std::uint64_t{information.nFileSizeHigh} << 32) |
+                                      information.nFileSizeLow)};
 }
 
 } // namespace
 
-// Opened for its attributes only, which a folder allows too.
+// Opened for its attributes only, which a folder allows too. The size is the
+// file's own, as any handle to it tells it at once: a folder's listing would
+// tell of a write through the writer's handle only once it reaches the disk.
 FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     const HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -49,6 +58,26 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     const Look look = lookAtHandle(handle);
     CloseHandle(handle);
     return look;
+}
+
+// One question that asks no driver of the volume, as GetFileInformationByHandle
+// does under wine for the volume's serial number (nearly a millisecond); but
+// with no identity of the file, whose creation time wine changes with each
+// write.
+FollowedFile::Look FollowedFile::glanceAt(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD error = GetLastError();
+        return isMissing(error) ? Look{} : Look{Kind::Failed, {}, static_cast<int>(error)};
+    }
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {Kind::Folder, {}, 0};
+    }
+    return {
+        Kind::Regular,
+        {},
+        0,
+        static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow)};
 }
 
 bool FollowedFile::isFolder(const std::string& path) {
@@ -90,17 +119,8 @@ std::string FollowedFile::reason(int error) {
     if (code == ERROR_ACCESS_DENIED) {
         return "permission denied";
     }
-    wchar_t* buffer = nullptr;
-    const DWORD size = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = size != 0 ? std::wstring(buffer, size) : std::wstring();
-    LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.' ||
-                             text.back() == L' ')) {
-        text.pop_back();
-    }
-    return text.empty() ? "error " + std::to_string(code) : narrow(text);
+    const std::string text = win32::systemMessage(code);
+    return text.empty() ? "error " + std::to_string(code) : text;
 }
 
 FollowedFile::Look FollowedFile::open(const std::string& path) {
@@ -134,6 +154,13 @@ bool FollowedFile::isOpen() const {
 std::int64_t FollowedFile::size() const {
     LARGE_INTEGER size{};
     return GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
+}
+
+// Another file at the path has its own size: it is told from this one by
+// that. (While this one is open, Windows mostly lets no other take its name.)
+bool FollowedFile::isAt(const std::string& path, std::int64_t size) const {
+    const Look there = glanceAt(path);
+    return there.kind == Kind::Regular && there.size == size && this->size() == size;
 }
 
 // A read at an offset of its own, as pread does; the end is 0 bytes. The

@@ -57,7 +57,8 @@ double contrast(Colour a, Colour b) {
 }
 
 TraceState TraceState::of(const TraceFollower& follower) {
-    return {follower.isFollowing(), follower.obstacle(), follower.error(), Watching::Notified};
+    return {follower.isFollowing(), follower.obstacle(), follower.error(),
+            follower.polls() ? Watching::Polled : Watching::Notified};
 }
 
 std::array<std::string, 3> Presenter::widestPeriods() {

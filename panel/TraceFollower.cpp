@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <span>
 #include <utility>
 
@@ -67,15 +68,26 @@ std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
     return std::nullopt;
 }
 
-// Whatever woke it, the file on disk is compared with the one being read.
 bool TraceFollower::look() {
+    const bool more = lookAtPath();
+    // The watches are set up here: whether they tell of every change is known
+    // once they are.
+    if (polls() != toldPolls_) {
+        toldPolls_ = polls();
+        reader_.onFollowingChanged(isFollowing());
+    }
+    return more;
+}
+
+// Whatever woke it, the file on disk is compared with the one being read.
+bool TraceFollower::lookAtPath() {
     const std::optional<FileId> onDisk = idOnDisk();
     if (isFollowing() && onDisk != fileId_) {
         closeFile(); // removed or replaced: what is there now is another trace
     }
     if (!isFollowing() && (!onDisk || !openFile())) {
         // A folder watched only from now on may have got the file before.
-        return watchNearestFolder() && look();
+        return watchNearestFolder() && lookAtPath();
     }
     size_ = sizeOfFile();
     // Cut, or written again (as cp does): the same file, but another trace.
@@ -87,6 +99,9 @@ bool TraceFollower::look() {
 
 bool TraceFollower::wake() {
     const FileWatch::Changes changes = watch_.take();
+    if (changes.file || changes.folder) {
+        lookEvery_ = std::min(2 * lookEvery_, LookStill); // the watch tells: the looks may wait
+    }
     if (changes.folder || (changes.file && !isFollowing())) {
         return look();
     }
@@ -95,6 +110,36 @@ bool TraceFollower::wake() {
 
 bool TraceFollower::readOn() {
     return isFollowing() ? readAppended() : look();
+}
+
+bool TraceFollower::lookAgain() {
+    lookedAt_ = std::chrono::steady_clock::now();
+    if (isAsGlanced()) {
+        lookEvery_ = std::min(2 * lookEvery_, LookStill);
+        return false;
+    }
+    lookEvery_ = LookSoon;
+    return look();
+}
+
+std::chrono::milliseconds TraceFollower::lookAgainIn() const {
+    const auto left = lookedAt_ + lookEvery_ - std::chrono::steady_clock::now();
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(left),
+                    std::chrono::milliseconds{0});
+}
+
+// The file followed is still at the path, as long as what was read of it; or,
+// while none is followed, the path holds what the last glance found there,
+// and that is no file: one that could not be opened is tried again.
+bool TraceFollower::isAsGlanced() {
+    if (isFollowing()) {
+        return file_.isAt(path_, offset_);
+    }
+    const FollowedFile::Look onDisk = FollowedFile::glanceAt(path_);
+    const bool same = onDisk.kind != FollowedFile::Kind::Regular && onDisk.kind == glanced_.kind &&
+                      onDisk.error == glanced_.error;
+    glanced_ = onDisk;
+    return same;
 }
 
 // The file's own watch: an append mostly. A file replaced or removed is told
@@ -169,6 +214,7 @@ void TraceFollower::restartFromTheTop() {
 // One slice from where the last read ended, handed on a chunk at a time. True
 // when the end is not reached yet.
 bool TraceFollower::readSlice() {
+    lookedAt_ = std::chrono::steady_clock::now(); // the next look again counts from a read too
     for (std::int64_t sliceRead = 0; sliceRead < SliceBytes;) {
         const std::int64_t got = readChunk();
         if (got <= 0) {

@@ -5,6 +5,7 @@
 #include "panel/ReadAhead.h"
 #include "trace/TraceLine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,13 @@ namespace panel {
 // Follows a trace file that another process appends to, and hands on each
 // complete line once. It is woken by the file system (inotify; on Windows its
 // change notification), and reads only what was appended since its last read.
+// Whatever the watch says, the file is also looked at again a few times a
+// second (lookAgain()): the cheapest question to the system for its size and
+// which file it is (one stat on POSIX), and nothing more while they stay as
+// they were. That finds what the watch cannot tell: where no watch could be
+// had, on a file system that tells nothing of what others change (FUSE,
+// network file systems), and on Windows a write through the writer's open
+// handle, told only once it reaches the disk.
 // A torn last line is held until its newline arrives. A file that is
 // replaced, removed or truncated, or that no longer holds what was read from
 // it (its first line, the last bytes read), restarts the trace: onRestart(),
@@ -34,7 +42,8 @@ namespace panel {
 // No toolkit: an event loop waits for watchFd() to be readable (on Windows,
 // signalled) and calls wake(), calls look() for the first look, and calls
 // look() or readOn() again from the loop, after what waits there, while any
-// returns true (more to read).
+// returns true (more to read); and calls lookAgain() once lookAgainIn() has
+// passed since it last called any of them.
 class TraceFollower {
 public:
     // Told what is read, as it is read.
@@ -49,7 +58,8 @@ public:
         // what follows from them. Valid during the call only.
         virtual void onLines(std::span<const std::string_view> lines,
                              std::span<const trace::TraceLine> read) = 0;
-        // The file appeared or went away, or why it cannot be read changed.
+        // The file appeared or went away, or why it cannot be read changed,
+        // or whether it polls().
         virtual void onFollowingChanged(bool following) = 0;
 
     protected:
@@ -58,6 +68,17 @@ public:
 
     // Why the file cannot be followed, while it exists but cannot be.
     enum class Obstacle { None, IsADirectory, NotARegularFile, Error };
+
+    // How soon the file is looked at again: soon after a look that found a
+    // change, then twice as late after each that found none and each word
+    // from the watch, up to a few times a second. Where only the looks find
+    // the changes, they find every tick of the LED program (200 ms apart)
+    // while it blinks, and a still trace costs one question to the system
+    // each LookStill. The time counts from the last read too, so that where
+    // the watch tells of every write the looks never come while the trace is
+    // written.
+    static constexpr std::chrono::milliseconds LookSoon{100};
+    static constexpr std::chrono::milliseconds LookStill{250};
 
     // The path as the system's bytes, whatever they are.
     TraceFollower(std::string_view path, Reader& reader);
@@ -72,11 +93,19 @@ public:
     // watchFd() is readable: takes the file system's word and reads a slice.
     // True while more is left.
     bool wake();
-    // For a loop told that more is left, or that saw the size change
-    // (hasChangedSize()): reads on from the file followed, looking again only
-    // at what was read from it, not at its path, whose changes the watch
-    // tells. True while more is left.
+    // For a loop told that more is left: reads on from the file followed,
+    // looking again only at what was read from it, not at its path, whose
+    // changes the watch tells. True while more is left.
     bool readOn();
+    // Asks the system for the size of the file at the path and which file it
+    // is (FollowedFile::isAt()); if either is not what was read, looks at the
+    // file as look() does. True while more is left.
+    bool lookAgain();
+    // How long from now until lookAgain() is due; zero once it is.
+    std::chrono::milliseconds lookAgainIn() const;
+    // Whether changes are found only by looking again: the watch could not
+    // be set up, or the file system tells nothing of what others change.
+    bool polls() const { return !watch_.tellsEveryChange(); }
 
     // Absolute, as given otherwise.
     const std::string& path() const { return path_; }
@@ -91,9 +120,6 @@ public:
     std::int64_t offset() const { return offset_; }
     std::int64_t size() const { return size_; }
     bool isCatchingUp() const { return isFollowing() && offset_ < size_; }
-    // The file followed is now longer or shorter than what was read of it:
-    // one question to the system, for a loop that cannot rely on the watch.
-    bool hasChangedSize() const { return isFollowing() && file_.size() != offset_; }
 
 private:
     using FileId = FollowedFile::Id;
@@ -113,6 +139,8 @@ private:
     };
 
     std::optional<FileId> idOnDisk();
+    bool lookAtPath();
+    bool isAsGlanced();
 
     bool readAppended();
     bool openFile();
@@ -138,6 +166,10 @@ private:
     FileId fileId_;
     Obstacle obstacle_ = Obstacle::None;
     int error_ = 0;
+    FollowedFile::Look glanced_; // at the path, while none is followed
+    bool toldPolls_ = polls();
+    std::chrono::milliseconds lookEvery_ = LookSoon;
+    std::chrono::steady_clock::time_point lookedAt_ = std::chrono::steady_clock::now();
     std::int64_t offset_ = 0;
     std::int64_t size_ = 0;
     std::int64_t bytesRead_ = 0;

@@ -29,6 +29,7 @@ void writeHead(device::DeviceRef* ref, RefHead head) {
 } // namespace
 
 Result SimulatedDevices::init(unsigned deviceCount) {
+    const std::lock_guard lock(mutex_);
     // A repeated init keeps the devices and their state, as hardware would.
     if (!initialised_) {
         devices_.resize(deviceCount);
@@ -38,6 +39,7 @@ Result SimulatedDevices::init(unsigned deviceCount) {
 }
 
 Result SimulatedDevices::openFirst(device::DeviceRef* ref) {
+    const std::lock_guard lock(mutex_);
     if (!ref) {
         return Result::NullReference;
     }
@@ -55,6 +57,7 @@ Result SimulatedDevices::openFirst(device::DeviceRef* ref) {
 
 Result SimulatedDevices::setISink(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
                                   std::uint8_t level) {
+    const std::lock_guard lock(mutex_);
     Result result = Result::Ok;
     Line* target = line(ref, port, bit, result);
     if (!target) {
@@ -69,6 +72,7 @@ Result SimulatedDevices::setISink(device::DeviceRef* ref, std::uint8_t port, std
 
 Result SimulatedDevices::setDataBit(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit,
                                     std::int16_t value) {
+    const std::lock_guard lock(mutex_);
     Result result = Result::Ok;
     Line* target = line(ref, port, bit, result);
     if (!target) {
@@ -79,6 +83,7 @@ Result SimulatedDevices::setDataBit(device::DeviceRef* ref, std::uint8_t port, s
 }
 
 Result SimulatedDevices::close(device::DeviceRef* ref) {
+    const std::lock_guard lock(mutex_);
     if (!ref) {
         return Result::NullReference;
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace sim {
@@ -13,7 +14,7 @@ namespace sim {
 // lines, and each line a data bit and a current sink level. A reference that
 // designates a device carries a magic value and the device's handle in its
 // first 8 bytes; nothing else of the 64 is ever written, and any contents are
-// safe to pass in.
+// safe to pass in. Calls may come from any thread: they take their turns.
 class SimulatedDevices {
 public:
     trace::Result init(unsigned deviceCount);
@@ -39,6 +40,7 @@ private:
     // The line, or a range error through result.
     Line* line(device::DeviceRef* ref, std::uint8_t port, std::uint8_t bit, trace::Result& result);
 
+    std::mutex mutex_; // over the devices
     bool initialised_ = false;
     std::vector<Device> devices_;
 };

@@ -42,6 +42,7 @@ const char* TraceFile::write(std::initializer_list<std::string_view> parts) {
     if (torn && !takeBack(written)) {
         midLine_ = true;
     }
+    lineStart_ = -1;
     if (held == Lock::Held) {
         unlock();
     }

@@ -30,6 +30,11 @@ public:
     // that a torn line never runs into the next. A lock that another writer
     // keeps past a short wait is not waited for: nothing is written.
     const char* write(std::initializer_list<std::string_view> parts);
+    // At the end of a process on Windows the system ends the other threads
+    // wherever they are, one perhaps in the middle of its line, the lock of
+    // the trace still held by this file: takes that line back out. Elsewhere
+    // the other threads run on and end their lines themselves: nothing to do.
+    void takeBackAbandonedLine();
 
 private:
     enum class Lock {
@@ -49,6 +54,8 @@ private:
 
     int fd_ = -1;
     bool midLine_ = false;
+    // Where the line being written began, while it is; -1 where unknown.
+    long long lineStart_ = -1;
 };
 
 // A variable of the process's environment in UTF-8, empty when unset: Windows

@@ -106,6 +106,8 @@ long long TraceFile::writeOnce(const char* data, std::size_t size) {
     return writeWithoutSignals(fd_, data, size);
 }
 
+void TraceFile::takeBackAbandonedLine() {}
+
 // Only a regular file that still ends with the part just written: a terminal
 // or a device keeps what it took, and a file that grew meanwhile (a writer
 // that takes no lock) keeps the other writer's lines.

@@ -1,5 +1,7 @@
 #include "trace/TraceFile.h"
 
+#include "win32/WideText.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -13,30 +15,8 @@
 
 namespace trace {
 
-namespace {
-
-// Between the system's UTF-16 and the library's UTF-8.
-std::wstring wide(const std::string& text) {
-    const int size = static_cast<int>(text.size());
-    std::wstring result(
-        static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)),
-        L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(),
-                        static_cast<int>(result.size()));
-    return result;
-}
-
-std::string utf8(const std::wstring& text) {
-    const int size = static_cast<int>(text.size());
-    std::string result(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), size,
-                                                                    nullptr, 0, nullptr, nullptr)),
-                       '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(),
-                        static_cast<int>(result.size()), nullptr, nullptr);
-    return result;
-}
-
-} // namespace
+using win32::narrow;
+using win32::widen;
 
 TraceFile::~TraceFile() {
     if (fd_ >= 0) {
@@ -46,7 +26,7 @@ TraceFile::~TraceFile() {
 
 // Binary, so that a line is exactly the bytes built, one write each.
 const char* TraceFile::open(const char* path) {
-    fd_ = _wopen(wide(path).c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+    fd_ = _wopen(widen(path).c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT,
                  _S_IREAD | _S_IWRITE);
     return fd_ >= 0 ? nullptr : std::strerror(errno);
 }
@@ -110,7 +90,8 @@ int errnoOf(DWORD error) {
 // msvcrt gives -1 for a write that only part went, and the part would stay
 // for the next line to run into.
 long long TraceFile::writeOnce(const char* data, std::size_t size) {
-    if (_lseeki64(fd_, 0, SEEK_END) < 0) {
+    lineStart_ = _lseeki64(fd_, 0, SEEK_END);
+    if (lineStart_ < 0) {
         return -1;
     }
     DWORD written = 0;
@@ -122,6 +103,14 @@ long long TraceFile::writeOnce(const char* data, std::size_t size) {
     return written;
 }
 
+// No other writer has written since: the line's writer still holds the lock.
+void TraceFile::takeBackAbandonedLine() {
+    if (lineStart_ >= 0 && _filelengthi64(fd_) > lineStart_) {
+        _chsize_s(fd_, lineStart_);
+    }
+    lineStart_ = -1;
+}
+
 // Only a file that still ends with the part just written.
 bool TraceFile::takeBack(long long written) {
     const long long end = _lseeki64(fd_, 0, SEEK_CUR);
@@ -131,11 +120,11 @@ bool TraceFile::takeBack(long long written) {
 std::string environmentVariable(const char* name) {
     // From the process's own environment: the C runtime's wide copy may be
     // made from its ANSI one.
-    const std::wstring wideName = wide(name);
+    const std::wstring wideName = widen(name);
     std::wstring value(GetEnvironmentVariableW(wideName.c_str(), nullptr, 0), L'\0');
     value.resize(
         GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size())));
-    return utf8(value);
+    return narrow(value);
 }
 
 void reportError(std::string_view text) {

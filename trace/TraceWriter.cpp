@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace trace {
@@ -95,6 +96,35 @@ void TraceWriter::Line::appendKey(std::string_view key) {
 
 TraceWriter::TraceWriter(std::string path) : path_(std::move(path)) {}
 
+// The library is unloaded or the process ends: the last calls lost are
+// counted now or never, and what cannot be written is said. The lock is taken
+// only if it is free at once: at the end on Windows the other threads are
+// gone, one of them perhaps while it held it, in the middle of its line.
+TraceWriter::~TraceWriter() {
+    const std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        file_.takeBackAbandonedLine();
+    }
+    const unsigned long long lost = lost_;
+    if (lost == 0) {
+        return;
+    }
+    const char* error = "another thread was recording a call as the simulator ended";
+    if (lock.owns_lock()) {
+        error = whyNotOpen();
+        if (!error) {
+            error = file_.write({Line::lostLines(monotonicNs(), lost).text()});
+        }
+        if (!error) {
+            return;
+        }
+    }
+    const bool one = lost == 1;
+    reportError("rakjov simulator: " + std::to_string(lost) + (one ? " call is" : " calls are") +
+                " missing from trace file " + path_ + ", and so is " + (one ? "its" : "their") +
+                " count: " + error + "\n");
+}
+
 // A count goes out in the same write as the call that ends its gap: never on
 // its own for a gap that goes on, nor apart from its call.
 void TraceWriter::record(Line& line, Result result) {
@@ -102,7 +132,8 @@ void TraceWriter::record(Line& line, Result result) {
         return;
     }
     line.finish(result);
-    if (!open()) {
+    const std::lock_guard lock(mutex_);
+    if (whyNotOpen()) {
         ++lost_;
         return;
     }
@@ -117,14 +148,15 @@ void TraceWriter::record(Line& line, Result result) {
     }
 }
 
-bool TraceWriter::open() {
-    if (!file_.isOpen()) {
-        if (const char* error = file_.open(path_.c_str())) {
-            reportOnce("cannot open trace file " + path_ + ": " + error);
-            return false;
-        }
+const char* TraceWriter::whyNotOpen() {
+    if (file_.isOpen()) {
+        return nullptr;
     }
-    return true;
+    const char* error = file_.open(path_.c_str());
+    if (error) {
+        reportOnce("cannot open trace file " + path_ + ": " + error);
+    }
+    return error;
 }
 
 void TraceWriter::reportOnce(const std::string& what) {

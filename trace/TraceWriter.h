@@ -6,8 +6,10 @@
 #include "trace/TraceFormat.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -19,8 +21,13 @@ namespace trace {
 // calls go on: it is opened again at the next call, and the lines it missed
 // are counted; when writing works again the trace first gets
 // {"t_ns":<ns>,"lost_lines":<N>}, with the time of the call that follows.
+// Lines lost at the end are counted once more as the writer goes, when the
+// library is unloaded or the process ends; a count that cannot be written
+// then is said on standard error.
 // Writers in other programs may share the file: each line goes out whole
-// between theirs, and each counts its own lost lines.
+// between theirs, and each counts its own lost lines. Any thread may record:
+// one at a time, under the writer's own lock, since the file's lock is held
+// by the process and not by the thread.
 class TraceWriter {
 public:
     // One call's line, begun at the call's entry so that its time and the
@@ -51,18 +58,23 @@ public:
 
     // Writes to the file at path; to none when path is empty.
     explicit TraceWriter(std::string path);
+    ~TraceWriter();
+    TraceWriter(const TraceWriter&) = delete;
+    TraceWriter& operator=(const TraceWriter&) = delete;
 
     void record(Line& line, Result result);
 
 private:
-    // Whether the file is open, opening it if need be.
-    bool open();
+    // Null once the file is open, opening it if need be; else what failed.
+    const char* whyNotOpen();
     void reportOnce(const std::string& what);
 
-    TraceFile file_;
     std::string path_;
+    std::mutex mutex_; // over the file and what is known of it
+    TraceFile file_;
     bool reported_ = false;
-    unsigned long long lost_ = 0;
+    // Also read without the lock as the writer goes.
+    std::atomic<unsigned long long> lost_ = 0;
 };
 
 } // namespace trace

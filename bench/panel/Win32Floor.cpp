@@ -9,6 +9,8 @@
 //
 // Usage: win32_floor [--look] TRACE   (a Windows path)
 
+#include "win32/WindowBase.h"
+
 #include <windows.h>
 
 #include <cstdlib>
@@ -105,18 +107,24 @@ void paint(HWND window) {
     EndPaint(window, &ps);
 }
 
-LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_PAINT:
-        paint(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+// The window, which paints the lamps and nothing else.
+class FloorWindow final : public win32::WindowBase {
+public:
+    explicit FloorWindow(HINSTANCE instance) : WindowBase(Role::Main) {
+        create(instance, {ClassName, 0, GetSysColorBrush(COLOR_BTNFACE)}, L"Simulated device",
+               WS_OVERLAPPEDWINDOW, 0, {380, 120});
     }
-}
+    ~FloorWindow() override { destroy(); }
+
+private:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_PAINT) {
+            return defaultProcedure(message, wParam, lParam);
+        }
+        paint(window());
+        return 0;
+    }
+};
 
 } // namespace
 
@@ -132,17 +140,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const auto slash = trace.find_last_of(L"\\/");
     const std::wstring folder = slash == std::wstring::npos ? L"." : trace.substr(0, slash);
 
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = ClassName;
-    RegisterClassExW(&windowClass);
-    const HWND window =
-        CreateWindowExW(0, ClassName, L"Simulated device", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 380, 120, nullptr, nullptr, instance, nullptr);
+    const FloorWindow floor(instance);
+    const HWND window = floor.window();
     ShowWindow(window, show);
 
     const HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, Watched);

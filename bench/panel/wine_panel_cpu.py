@@ -7,8 +7,9 @@ each round the real ledblinker.exe, pressed,
 blinks through the simulator at 200 ms and writes the trace; device-panel.exe
 and the two floors follow it at the same time, each measured by the CPU time
 of its wine process (every thread's /proc/<pid>/task/*/schedstat). Then the
-program is closed and both are measured on the still trace, which should cost
-nothing. Wine's figures are not Windows'.
+program is closed and all are measured on the still trace, where the floors
+cost nothing and the panel one look at the file each quarter of a second.
+Wine's figures are not Windows'.
 
 Usage: bench/panel/wine_panel_cpu.py [--rounds N] [--seconds S] [--still S] [BUILD_DIR]
        (default 3 rounds of 20 s blinking and 10 s still, build/windows-x86)"""
@@ -72,8 +73,8 @@ def one_round(xserver, prefix, args):
         ticks = ticks_so_far(program) - ticks
         xserver.close_window(form1)
         assert program.wait() == 0, program.errors()
-        # Past the close's lines and the 2 s the panel (and the looking
-        # floor) go on asking the size after the trace last grew.
+        # Past the close's lines and the 2 s the looking floor goes on asking
+        # the size after the trace last grew.
         time.sleep(3.0)
         still, still_seconds = measure(pids, args.still)
         assert panel.process.poll() is None and all(f.poll() is None for f in floors), \

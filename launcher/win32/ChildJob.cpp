@@ -26,8 +26,8 @@ Child ChildJob::start(const std::wstring& program, const std::wstring& commandLi
                         nullptr, nullptr, &startup, &started)) {
         throw LaunchError::fromLastError(L"Cannot start " + program);
     }
-    Child child{Handle(started.hProcess), started.dwProcessId};
-    const Handle thread(started.hThread);
+    Child child{win32::Handle(started.hProcess), started.dwProcessId};
+    const win32::Handle thread(started.hThread);
     // Windows 7 puts no job inside another: a launcher that runs in a job
     // already runs its children without one of its own rather than not at
     // all.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "launcher/win32/Handle.h"
+#include "win32/Handle.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 
 // A program started by the launcher.
 struct Child {
-    Handle process;
+    win32::Handle process;
     DWORD id = 0;
 };
 
@@ -26,5 +26,5 @@ public:
     static void end(const Child& child);
 
 private:
-    Handle job_;
+    win32::Handle job_;
 };

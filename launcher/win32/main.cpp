@@ -3,7 +3,6 @@
 // It shows no window of its own but a message box when it cannot start them.
 
 #include "launcher/win32/ChildJob.h"
-#include "launcher/win32/Form1Frame.h"
 #include "launcher/win32/LaunchError.h"
 #include "launcher/win32/LaunchTrace.h"
 #include "launcher/win32/SystemPaths.h"
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr wchar_t Title[] = L"ledblinker (simulated device)";
-// Long enough for a slow first start; after it the panel places itself.
-constexpr DWORD Form1TimeoutMs = 30000;
 
 void report(const LaunchError& error) {
     MessageBoxW(nullptr, error.text().c_str(), Title, MB_OK | MB_ICONERROR);
@@ -29,15 +26,9 @@ std::wstring quoted(const std::wstring& path) {
     return L"\"" + path + L"\"";
 }
 
-// --at X,Y: the screen position of the panel's window, at the right edge
-// of Form1's frame and level with its top.
-std::wstring panelCommandLine(const std::wstring& panel, const std::optional<RECT>& form1,
-                              const std::wstring& trace) {
-    std::wstring line = quoted(panel);
-    if (form1) {
-        line += L" --at " + std::to_wstring(form1->right) + L"," + std::to_wstring(form1->top);
-    }
-    return line + L" -- " + quoted(trace);
+// The panel finds Form1 by ledblinker's process and places itself beside it.
+std::wstring panelCommandLine(const std::wstring& panel, DWORD blinker, const std::wstring& trace) {
+    return quoted(panel) + L" --beside " + std::to_wstring(blinker) + L" -- " + quoted(trace);
 }
 
 int launch() {
@@ -57,14 +48,17 @@ int launch() {
     // shows none: Form1 gets that right, so that it comes up in front.
     AllowSetForegroundWindow(blinker.id);
 
-    // The panel, when it is here, goes beside Form1 without taking the focus.
+    // The panel, when it is here, goes beside Form1 without taking the focus,
+    // minimised with it.
     std::optional<Child> panel;
     const std::wstring panelProgram = folder + L"\\device-panel.exe";
     if (paths::fileExists(panelProgram)) {
-        const auto form1 = waitForForm1Frame(blinker.process.get(), blinker.id, Form1TimeoutMs);
+        const bool minimised = show == SW_SHOWMINIMIZED || show == SW_SHOWMINNOACTIVE ||
+                               show == SW_MINIMIZE || show == SW_FORCEMINIMIZE;
         try {
-            panel = job.start(panelProgram, panelCommandLine(panelProgram, form1, trace.path()),
-                              SW_SHOWNOACTIVATE);
+            panel =
+                job.start(panelProgram, panelCommandLine(panelProgram, blinker.id, trace.path()),
+                          minimised ? SW_SHOWMINNOACTIVE : SW_SHOWNOACTIVATE);
         } catch (const LaunchError& error) {
             // The program runs on without it.
             report(error);

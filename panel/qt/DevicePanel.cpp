@@ -241,7 +241,8 @@ const QString& DevicePanel::togglePeriodText() {
     return periodTexts_.text(shown, [&shown] { return QString::fromStdString(periodText(shown)); });
 }
 
-// The path, and why it is not followed or how far it has been read.
+// The path, why it is not followed and whether its changes are polled, or
+// how far it has been read.
 void DevicePanel::showTrace() {
     trace_->setText(QString::fromStdString(presenter_.text(Row::Trace)));
     const std::optional<Progress> progress = presenter_.progress();

@@ -7,6 +7,8 @@ QtTraceFollower::QtTraceFollower(std::string_view path, QObject* parent)
     nextSlice_.setSingleShot(true);
     nextSlice_.setInterval(0);
     connect(&nextSlice_, &QTimer::timeout, this, [this] { readOnLater(follower_.look()); });
+    lookAgain_.setSingleShot(true);
+    connect(&lookAgain_, &QTimer::timeout, this, [this] { readOnLater(follower_.lookAgain()); });
     if (follower_.watchFd() >= 0) {
         watch_.setSocket(follower_.watchFd());
         connect(&watch_, &QSocketNotifier::activated, this,
@@ -15,11 +17,14 @@ QtTraceFollower::QtTraceFollower(std::string_view path, QObject* parent)
     }
 }
 
+// Every step looked at the file or read it, so the next look again is due
+// from then.
 void QtTraceFollower::readOnLater(bool more) {
     emit sliceRead(more);
     if (more) {
         nextSlice_.start(); // the end is not reached yet
     }
+    lookAgain_.start(follower_.lookAgainIn());
 }
 
 } // namespace panel

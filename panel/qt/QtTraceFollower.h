@@ -13,7 +13,8 @@ namespace panel {
 
 // A TraceFollower in Qt's event loop: its file system watch wakes it through a
 // QSocketNotifier, each further slice is read from a zero timer, after what
-// waits in the loop, and what it reads is told as signals.
+// waits in the loop, a timer looks at the file again when that is due, and
+// what it reads is told as signals.
 class QtTraceFollower : public QObject, private TraceFollower::Reader {
     Q_OBJECT
 
@@ -50,6 +51,7 @@ private:
     TraceFollower follower_;
     QSocketNotifier watch_{QSocketNotifier::Read}; // gone before the follower's watch
     QTimer nextSlice_;
+    QTimer lookAgain_;
 };
 
 } // namespace panel

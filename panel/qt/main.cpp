@@ -2,6 +2,7 @@
 
 #include "panel/CommandLine.h"
 #include "panel/qt/DevicePanel.h"
+#include "panel/qt/PanelPlacer.h"
 #include "startup/DisplayFailure.h"
 #include "startup/StandardStreams.h"
 
@@ -75,12 +76,10 @@ int main(int argc, char* argv[]) {
     qInstallMessageHandler(qtHandler);
     // The name as its bytes: a name that is not text is still the file's.
     panel::DevicePanel panel(line.trace);
-    // Where it is told (beside the program's window, by ledblinker-sim), and
-    // without taking the focus from the program.
-    if (line.at) {
-        panel.move(line.at->x, line.at->y);
-    }
+    // Beside the program's window (by ledblinker-sim) or where it is told,
+    // and without taking the focus from the program.
     panel.setAttribute(Qt::WA_ShowWithoutActivating);
-    panel.show();
+    panel::PanelPlacer placer(panel, line.at, line.beside);
+    placer.show();
     return QApplication::exec();
 }

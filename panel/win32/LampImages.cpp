@@ -1,8 +1,7 @@
 #include "panel/win32/LampImages.h"
 
 #include "panel/Presenter.h"
-
-#include <system_error>
+#include "win32/SystemError.h"
 
 namespace panel {
 
@@ -31,8 +30,7 @@ void LampImages::draw(HWND window, int size, unsigned dpi, const PanelColours& c
     HDC dc = bitmap_.fit(screen, {2 * size, size});
     ReleaseDC(window, screen);
     if (!dc) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "CreateCompatibleBitmap");
+        win32::throwLastError("CreateCompatibleBitmap");
     }
     drawLamp(dc, {0, 0, size, size}, false, dpi, colours);
     drawLamp(dc, {size, 0, 2 * size, size}, true, dpi, colours);

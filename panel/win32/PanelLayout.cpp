@@ -2,12 +2,14 @@
 
 #include "panel/Presenter.h"
 #include "panel/ShownLine.h"
-#include "panel/WideText.h"
 #include "trace/TraceFormat.h"
+#include "win32/WideText.h"
 
 #include <algorithm>
 
 namespace panel {
+
+using win32::widen;
 
 namespace {
 

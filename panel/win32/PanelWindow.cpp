@@ -1,21 +1,21 @@
 #include "panel/win32/PanelWindow.h"
 
-#include "panel/WideText.h"
 #include "panel/win32/PanelAccessible.h"
 #include "win32/Dpi.h"
+#include "win32/WideText.h"
 
 #include <oleacc.h>
 
 #include <optional>
-#include <system_error>
 
 namespace panel {
+
+using win32::widen;
 
 namespace {
 
 namespace dpi = win32::dpi;
 
-constexpr wchar_t ClassName[] = L"DevicePanel";
 constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD ExStyle = 0;
 // The icon's resource number in device-panel.rc.
@@ -38,47 +38,22 @@ void frame(HDC dc, const RECT& rect, COLORREF colour) {
     FrameRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(DC_BRUSH)));
 }
 
-void registerClass(HINSTANCE instance, WNDPROC windowProc) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IconId),
-                                                      IMAGE_ICON, GetSystemMetrics(SM_CXICON),
-                                                      GetSystemMetrics(SM_CYICON), LR_SHARED));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IconId),
-                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-                                                        GetSystemMetrics(SM_CYSMICON), LR_SHARED));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = ClassName;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "RegisterClassExW");
-    }
-}
-
 } // namespace
 
 PanelWindow::PanelWindow(HINSTANCE instance, std::string_view tracePath)
-    : follower_(tracePath, *this), presenter_(model_, follower_),
+    : WindowBase(Role::Main), follower_(tracePath, *this), presenter_(model_, follower_),
       colours_(PanelColours::ofSystem()) {
-    registerClass(instance, &PanelWindow::windowProc);
-    if (!CreateWindowExW(ExStyle, ClassName, widen(Presenter::Title).c_str(), Style, CW_USEDEFAULT,
-                         CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, this)) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "CreateWindowExW");
-    }
+    create(instance, {L"DevicePanel", IconId}, widen(Presenter::Title).c_str(), Style, ExStyle,
+           {100, 100});
     for (std::size_t index = 0; index < Lines; ++index) {
         lines_[index].sink = widen(panel::sinkText(-1));
     }
-    setDpi(dpi::ofWindow(hwnd_));
+    setDpi(dpi::ofWindow(window()));
     showStatus();
 }
 
 PanelWindow::~PanelWindow() {
-    if (hwnd_) {
-        DestroyWindow(hwnd_);
-    }
+    destroy();
 }
 
 bool PanelWindow::wake() {
@@ -93,14 +68,18 @@ bool PanelWindow::readOn() {
     return keepFailure(&TraceFollower::readOn);
 }
 
+bool PanelWindow::lookAgain() {
+    return keepFailure(&TraceFollower::lookAgain);
+}
+
 bool PanelWindow::keepFailure(bool (TraceFollower::*step)()) {
-    if (failure_) {
+    if (failure()) {
         return false;
     }
     try {
         return (follower_.*step)();
     } catch (...) {
-        failure_ = std::current_exception();
+        keep(std::current_exception());
         return false;
     }
 }
@@ -133,43 +112,19 @@ RECT PanelWindow::readoutOnScreen(int row) const {
 }
 
 RECT PanelWindow::onScreen(RECT rect) const {
-    if (hwnd_) {
-        MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    if (window()) {
+        MapWindowPoints(window(), nullptr, reinterpret_cast<POINT*>(&rect), 2);
     }
     return rect;
 }
 
-// The object lives with the window from WM_NCCREATE to WM_NCDESTROY; no
-// exception crosses into the system.
-LRESULT CALLBACK PanelWindow::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created = static_cast<PanelWindow*>(
-            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* panel = reinterpret_cast<PanelWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!panel) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        if (panel->accessible_) {
-            panel->accessible_->windowGone();
-            panel->accessible_->Release();
-            panel->accessible_ = nullptr;
-        }
-        panel->hwnd_ = nullptr;
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (panel->failure_) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return panel->handleMessage(message, wParam, lParam);
-    } catch (...) {
-        panel->failure_ = std::current_exception();
-        return 0;
+// A screen reader may keep its object after the window: it answers nothing
+// from then on.
+void PanelWindow::windowGone() {
+    if (accessible_) {
+        accessible_->windowGone();
+        accessible_->Release();
+        accessible_ = nullptr;
     }
 }
 
@@ -178,12 +133,13 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         // What is invalid, taken before BeginPaint validates it: off the
         // screen too, only that is filled and drawn, not the box round it.
-        HRGN invalid = CreateRectRgn(0, 0, 0, 0);
-        const bool known = invalid && GetUpdateRgn(hwnd_, invalid, FALSE) != ERROR;
+        const win32::GdiObject<HRGN> region(CreateRectRgn(0, 0, 0, 0));
+        HRGN invalid = region.get();
+        const bool known = invalid && GetUpdateRgn(window(), invalid, FALSE) != ERROR;
         PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd_, &ps);
+        HDC dc = BeginPaint(window(), &ps);
         RECT client{};
-        GetClientRect(hwnd_, &client);
+        GetClientRect(window(), &client);
         if (HDC memory = buffer_.fit(dc, {client.right, client.bottom})) {
             SelectClipRgn(memory, known ? invalid : nullptr);
             invalid_.take(known ? invalid : nullptr, ps.rcPaint);
@@ -193,10 +149,7 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                    ps.rcPaint.bottom - ps.rcPaint.top, memory, ps.rcPaint.left, ps.rcPaint.top,
                    SRCCOPY);
         }
-        EndPaint(hwnd_, &ps);
-        if (invalid) {
-            DeleteObject(invalid);
-        }
+        EndPaint(window(), &ps);
         return 0;
     }
     case WM_ERASEBKGND:
@@ -208,14 +161,19 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return LresultFromObject(__uuidof(IAccessible), wParam, accessible_);
         }
-        return DefWindowProcW(hwnd_, message, wParam, lParam);
+        return defaultProcedure(message, wParam, lParam);
     case WM_DPICHANGED: {
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top, 0, 0,
+        SetWindowPos(window(), nullptr, suggested.left, suggested.top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         setDpi(HIWORD(wParam));
         return 0;
     }
+    case WM_SIZE:
+        if (resized_) {
+            resized_();
+        }
+        return 0;
     case WM_SETTINGCHANGE:
         setDpi(dpi_); // the message font may have changed
         return 0;
@@ -223,11 +181,8 @@ LRESULT PanelWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         colours_ = PanelColours::ofSystem();
         setDpi(dpi_); // the lamps and the rows' texts are drawn on its colours
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
     default:
-        return DefWindowProcW(hwnd_, message, wParam, lParam);
+        return defaultProcedure(message, wParam, lParam);
     }
 }
 
@@ -254,11 +209,11 @@ void PanelWindow::setDpi(unsigned dpi) {
     boldFont_.reset(dpi::messageFont(dpi_, FW_BOLD, false, 100));
     sinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, false, Layout::SinkFontPercent));
     noSinkFont_.reset(dpi::messageFont(dpi_, FW_NORMAL, true, Layout::SinkFontPercent));
-    HDC dc = GetDC(hwnd_);
+    HDC dc = GetDC(window());
     layout_.measure(dc, dpi_, {font_.get(), boldFont_.get(), sinkFont_.get(), noSinkFont_.get()},
                     widen(presenter_.text(Row::Trace)));
-    ReleaseDC(hwnd_, dc);
-    lamps_.draw(hwnd_, layout_.lampSize(), dpi_, colours_);
+    ReleaseDC(window(), dc);
+    lamps_.draw(window(), layout_.lampSize(), dpi_, colours_);
     rowTexts_.clear();
     layOut();
 }
@@ -271,18 +226,37 @@ void PanelWindow::layOut() {
     }
     client_ = layout_.place(shown);
     fitWindow();
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    InvalidateRect(window(), nullptr, FALSE);
 }
 
+// A minimised window is sized where it will be restored.
 void PanelWindow::fitWindow() {
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    if (client.right == client_.cx && client.bottom == client_.cy) {
-        return;
-    }
     const SIZE frame = dpi::frameSize(client_, Style, ExStyle, dpi_);
-    SetWindowPos(hwnd_, nullptr, 0, 0, frame.cx, frame.cy,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (IsIconic(window()) && GetWindowPlacement(window(), &placement)) {
+        RECT& restored = placement.rcNormalPosition;
+        if (restored.right - restored.left == frame.cx &&
+            restored.bottom - restored.top == frame.cy) {
+            return;
+        }
+        restored.right = restored.left + frame.cx;
+        restored.bottom = restored.top + frame.cy;
+        placement.showCmd = SW_SHOWMINNOACTIVE;
+        placement.flags = 0;
+        SetWindowPlacement(window(), &placement);
+        if (resized_) {
+            resized_(); // no WM_SIZE tells it
+        }
+    } else {
+        RECT client{};
+        GetClientRect(window(), &client);
+        if (client.right == client_.cx && client.bottom == client_.cy) {
+            return;
+        }
+        SetWindowPos(window(), nullptr, 0, 0, frame.cx, frame.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 // Only the lines that changed are looked at: a tick touches six lines and the
@@ -312,7 +286,7 @@ void PanelWindow::showLines(const DeviceModel::LineSet& changed) {
     }
     for (const RECT& strip : lamps) {
         if (!IsRectEmpty(&strip)) {
-            InvalidateRect(hwnd_, &strip, FALSE);
+            InvalidateRect(window(), &strip, FALSE);
         }
     }
 }
@@ -330,7 +304,7 @@ bool PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& sho
     const bool inPlace = !changed.shown && line.touched;
     if (inPlace && changed.sink) {
         const RECT sink = layout_.sinkRect(index);
-        InvalidateRect(hwnd_, &sink, FALSE);
+        InvalidateRect(window(), &sink, FALSE);
     }
     tellScreenReader(index, changed.shown || changed.lit, changed.sink);
     return inPlace && changed.lit;
@@ -339,10 +313,10 @@ bool PanelWindow::showLine(std::size_t index, const DeviceModel::OutputLine& sho
 void PanelWindow::tellScreenReader(std::size_t index, bool stateChanged, bool sinkChanged) {
     const auto child = static_cast<LONG>(index) + 1;
     if (stateChanged) {
-        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, hwnd_, OBJID_CLIENT, child);
+        NotifyWinEvent(EVENT_OBJECT_STATECHANGE, window(), OBJID_CLIENT, child);
     }
     if (sinkChanged) {
-        NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, hwnd_, OBJID_CLIENT, child);
+        NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window(), OBJID_CLIENT, child);
     }
 }
 
@@ -366,7 +340,7 @@ void PanelWindow::showStatus() {
         setRow(row, widen(presenter_.text(static_cast<Row>(row))), changed);
     }
     if (!IsRectEmpty(&changed)) {
-        InvalidateRect(hwnd_, &changed, FALSE);
+        InvalidateRect(window(), &changed, FALSE);
     }
 }
 
@@ -379,9 +353,9 @@ void PanelWindow::setRow(int row, std::wstring text, RECT& changed) {
         const RECT rect = layout_.rowRect(row);
         UnionRect(&changed, &changed, &rect);
         const auto child = static_cast<LONG>(Lines) + row + 1;
-        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, hwnd_, OBJID_CLIENT, child);
+        NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, window(), OBJID_CLIENT, child);
         if (row == BadLinesRow || row == TraceRow) {
-            NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, hwnd_, OBJID_CLIENT, child);
+            NotifyWinEvent(EVENT_OBJECT_DESCRIPTIONCHANGE, window(), OBJID_CLIENT, child);
         }
     }
 }

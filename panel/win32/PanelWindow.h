@@ -10,17 +10,20 @@
 #include "panel/win32/PanelColours.h"
 #include "panel/win32/PanelLayout.h"
 #include "panel/win32/TextImages.h"
+#include "win32/GdiObject.h"
+#include "win32/WindowBase.h"
 
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <exception>
-#include <memory>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <utility>
 
 namespace panel {
 
@@ -37,7 +40,7 @@ class PanelAccessible;
 //
 // A handler's exception is kept and goes no further; the message loop then
 // ends with it (failure()).
-class PanelWindow final : private TraceFollower::Reader {
+class PanelWindow final : private win32::WindowBase, private TraceFollower::Reader {
 public:
     static constexpr int Rows = static_cast<int>(RowCount); // from "Device" to "Trace"
     static constexpr std::size_t Lines = DeviceModel::LineCount;
@@ -49,18 +52,21 @@ public:
     PanelWindow& operator=(const PanelWindow&) = delete;
 
     // Null once the window is destroyed.
-    HWND window() const { return hwnd_; }
-    std::exception_ptr failure() const { return failure_; }
+    using WindowBase::window;
+    // Told each time the window's size or state changes: fitted anew to what
+    // it shows, minimised, restored.
+    void onResized(std::function<void()> resized) { resized_ = std::move(resized); }
+    using WindowBase::failure;
 
     // For the message loop: what to wait for, and what to call when it has
-    // signalled; look() for the first look, readOn() while any returned true
-    // or the size changed.
+    // signalled; look() for the first look, readOn() while any returned true,
+    // lookAgain() once lookAgainIn() has passed.
     HANDLE watchHandle() const { return follower_.watchFd(); }
-    bool hasChangedSize() const { return follower_.hasChangedSize(); }
-    std::int64_t bytesRead() const { return follower_.bytesRead(); }
+    std::chrono::milliseconds lookAgainIn() const { return follower_.lookAgainIn(); }
     bool wake();
     bool look();
     bool readOn();
+    bool lookAgain();
 
     // For the screen readers, by line index (DeviceModel::indexOf).
     bool isShown(std::size_t line) const { return lines_[line].touched; }
@@ -77,17 +83,14 @@ public:
     RECT readoutOnScreen(int row) const;
 
 private:
-    struct FontDeleter {
-        void operator()(HFONT font) const { DeleteObject(font); }
-    };
-    using Font = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+    using Font = win32::Font;
 
     struct Line : ShownLine {
         std::wstring sink;
     };
 
-    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void windowGone() override;
     bool keepFailure(bool (TraceFollower::*step)());
 
     void onRestart() override;
@@ -112,7 +115,6 @@ private:
     void paintStatus(HDC dc) const;
     void paintProgress(HDC dc) const;
 
-    HWND hwnd_ = nullptr;
     unsigned dpi_ = USER_DEFAULT_SCREEN_DPI;
     Font font_;
     Font boldFont_;
@@ -134,7 +136,7 @@ private:
     int progressDone_ = 0;  // of Presenter::ProgressSteps
     int shownState_ = -1;
     PanelAccessible* accessible_ = nullptr; // its own reference, while there is one
-    std::exception_ptr failure_;
+    std::function<void()> resized_;
 };
 
 } // namespace panel

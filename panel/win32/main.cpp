@@ -2,11 +2,12 @@
 // the system's own window API.
 
 #include "panel/CommandLine.h"
-#include "panel/WideText.h"
+#include "panel/win32/PanelPlacer.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
+#include "win32/Say.h"
+#include "win32/WideText.h"
 
-#include <algorithm>
 #include <objbase.h>
 #include <shellapi.h>
 #include <windows.h>
@@ -19,47 +20,6 @@ namespace {
 
 constexpr wchar_t Title[] = L"device-panel";
 
-// Where the one who started it reads: its standard stream when it gave one
-// (a pipe, a file), else its console, else a message box.
-void say(const std::string& utf8, bool error) {
-    const HANDLE given = GetStdHandle(error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    DWORD written = 0;
-    if (given && given != INVALID_HANDLE_VALUE && !GetConsoleMode(given, &mode)) {
-        WriteFile(given, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-        return;
-    }
-    const std::wstring text = panel::widen(utf8);
-    if (given && given != INVALID_HANDLE_VALUE) {
-        WriteConsoleW(given, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-        return;
-    }
-    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
-                                           OPEN_EXISTING, 0, nullptr);
-        if (console != INVALID_HANDLE_VALUE) {
-            WriteConsoleW(console, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-            CloseHandle(console);
-            return;
-        }
-    }
-    MessageBoxW(nullptr, text.c_str(), Title,
-                MB_OK | static_cast<UINT>(error ? MB_ICONERROR : MB_ICONINFORMATION));
-}
-
-// Windows tells of a file's new size or write time only once the cache has
-// written it to the disk, which may be a second or more after an append
-// through a handle the writer keeps open. So while the trace is being written
-// to (it grew within ActiveMs), its size is also asked every LookMs (the
-// handle's size is told at once); a still trace costs nothing.
-// Where the system tells of every growth before a look finds it (wine does),
-// the looks space out, twice as far each time up to LongestLookMs, so that
-// they cost nothing there; a look that finds what was not told brings them
-// back to LookMs.
-constexpr DWORD LookMs = 100;
-constexpr DWORD LongestLookMs = 1600;
-constexpr ULONGLONG ActiveMs = 2000;
-
 // Shown without taking the focus from the program beside it. On Windows
 // SW_SHOWNOACTIVATE is all it takes. Wine (8) maps the window without telling
 // the window manager so (no _NET_WM_USER_TIME of 0), openbox offers each new
@@ -69,10 +29,10 @@ constexpr ULONGLONG ActiveMs = 2000;
 // WS_EX_APPWINDOW keeps the taskbar button that Windows gives no window of that
 // style. Under wine the window manager's title bar is not the panel's: a click
 // there focuses it once the pointer has been inside.
-void showWithoutFocus(HWND window) {
+void showWithoutFocus(HWND window, int show) {
     SetWindowLongPtrW(window, GWL_EXSTYLE,
                       GetWindowLongPtrW(window, GWL_EXSTYLE) | WS_EX_NOACTIVATE | WS_EX_APPWINDOW);
-    ShowWindow(window, SW_SHOWNOACTIVATE);
+    ShowWindow(window, show);
 }
 
 // A message of the mouse's for the window, the pointer over it: from then on
@@ -93,25 +53,17 @@ struct LocalDeleter {
     void operator()(wchar_t** arguments) const { LocalFree(arguments); }
 };
 
-// Messages, the trace's change notification, and the rest of a long trace
-// slice by slice while nothing else waits: a slice's lines are drawn before
-// the next is read.
+// Messages, the trace's change notification, the rest of a long trace slice
+// by slice while nothing else waits (a slice's lines are drawn before the next
+// is read), and the file looked at again when that is due.
 int run(panel::PanelWindow& panel) {
     bool more = panel.look();
-    std::int64_t read = panel.bytesRead();
-    ULONGLONG grown = GetTickCount64();
-    DWORD lookMs = LookMs;
-    ULONGLONG looked = grown;
     for (;;) {
-        if (panel.bytesRead() != read) {
-            read = panel.bytesRead();
-            grown = GetTickCount64();
-        }
         if (const std::exception_ptr failure = panel.failure()) {
             try {
                 std::rethrow_exception(failure);
             } catch (const std::exception& error) {
-                MessageBoxW(panel.window(), panel::widen(error.what()).c_str(), Title,
+                MessageBoxW(panel.window(), win32::widen(error.what()).c_str(), Title,
                             MB_OK | MB_ICONERROR);
             } catch (...) {
                 MessageBoxW(panel.window(), L"unknown error", Title, MB_OK | MB_ICONERROR);
@@ -120,14 +72,7 @@ int run(panel::PanelWindow& panel) {
         }
         HANDLE watch = panel.watchHandle();
         const DWORD handles = watch ? 1 : 0;
-        // The next look is due lookMs after the last, whatever woke the loop
-        // meanwhile.
-        const ULONGLONG now = GetTickCount64();
-        const ULONGLONG due = looked + lookMs;
-        const DWORD wait = more                      ? 0
-                           : now - grown >= ActiveMs ? INFINITE
-                           : due > now               ? static_cast<DWORD>(due - now)
-                                                     : 0;
+        const DWORD wait = more ? 0 : static_cast<DWORD>(panel.lookAgainIn().count());
         const DWORD woken =
             MsgWaitForMultipleObjectsEx(handles, &watch, wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 && handles == 1) {
@@ -135,10 +80,7 @@ int run(panel::PanelWindow& panel) {
         } else if (woken == WAIT_TIMEOUT && more) {
             more = panel.readOn();
         } else if (woken == WAIT_TIMEOUT) {
-            looked = GetTickCount64();
-            const bool untold = panel.hasChangedSize();
-            lookMs = untold ? LookMs : std::min(2 * lookMs, LongestLookMs);
-            more = untold && panel.readOn();
+            more = panel.lookAgain();
         } else if (woken == WAIT_OBJECT_0 + handles) {
             MSG message;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -164,29 +106,28 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         CommandLineToArgvW(GetCommandLineW(), &count));
     std::vector<std::string> given;
     for (int i = 1; arguments && i < count; ++i) {
-        given.push_back(panel::narrow(arguments.get()[i]));
+        given.push_back(win32::narrow(arguments.get()[i]));
     }
     const panel::CommandLine line = panel::CommandLine::read(given);
     if (line.action != panel::CommandLine::Action::Show) {
-        say(line.said, line.status() != 0);
+        win32::say(line.said, line.status() != 0, Title);
         return line.status();
     }
     // Screen readers reach the lamps through COM, which this thread serves.
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     try {
         panel::PanelWindow panel(instance, line.trace);
-        // Where it is told (beside the program's window, by ledblinker-sim),
+        // Beside the program's window (by ledblinker-sim) or where it is told,
         // and without taking the focus from the program.
-        if (line.at) {
-            SetWindowPos(panel.window(), nullptr, line.at->x, line.at->y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        }
-        showWithoutFocus(panel.window());
+        panel::PanelPlacer placer(panel.window(), line.at, line.beside,
+                                  [&panel](int show) { showWithoutFocus(panel.window(), show); });
+        panel.onResized([&placer] { placer.resized(); });
+        placer.show();
         const int status = run(panel);
         CoUninitialize();
         return status;
     } catch (const std::exception& error) {
-        MessageBoxW(nullptr, panel::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, win32::widen(error.what()).c_str(), Title, MB_OK | MB_ICONERROR);
         return 1;
     }
 }

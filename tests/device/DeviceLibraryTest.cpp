@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 using device::DeviceLibrary;
 using device::DeviceRef;
@@ -39,6 +40,23 @@ TEST(DeviceLibraryTest, LoadsTheLibraryAtTheFirstCallAndOnlyOnce) {
     DeviceLibrary::CloseJovDevice(ref);
     EXPECT_EQ(testsupport::loadedCopies(DeviceLibrary::fileName()), 1);
     EXPECT_EQ(trace.calls().size(), 6U);
+}
+
+// Asked before the first call, the search names the file that the first call
+// then loads, and where it found it, and loads nothing itself.
+TEST(DeviceLibraryTest, TheSearchAsToldNamesTheFileThatTheFirstCallLoads) {
+    SimTrace trace;
+    const std::string told = DeviceLibrary::whatTheSearchFinds();
+    EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
+    DeviceRef ref;
+    DeviceLibrary::CloseJovDevice(ref);
+    const std::string loaded = testsupport::loadedPath(DeviceLibrary::fileName());
+#if defined(_WIN32)
+    EXPECT_EQ(told, loaded + ", beside device_tests.exe");
+#else
+    EXPECT_EQ(told, loaded + ", found in a folder of LD_LIBRARY_PATH");
+#endif
+    EXPECT_EQ(trace.calls().size(), 1U) << "a call made by the search";
 }
 
 TEST(DeviceLibraryTest, PassesTheCallersReferenceByAddress) {

@@ -27,6 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr bool Is32Bit = sizeof(void*) == 4;
+// The start of what the error says to do.
+const std::string WhereItGoes = std::string("put the maker's ") + (Is32Bit ? "32" : "64") +
+                                "-bit rakjov.dll beside foreign_dll_tests.exe or in ";
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -99,7 +102,14 @@ TEST_F(ForeignDllTest, TheErrorNamesTheFileFoundAndWhatItIs) {
             EXPECT_THAT(message, HasSubstr("; found " + beside.string() + ", " + c.what));
             EXPECT_THAT(message, HasSubstr(" (error 193)")); // ERROR_BAD_EXE_FORMAT
             EXPECT_THAT(message, Not(HasSubstr("%"))) << "an insert left unfilled";
+            EXPECT_THAT(message, HasSubstr(WhereItGoes));
         }
+        const std::string told = DeviceLibrary::whatTheSearchFinds();
+        EXPECT_THAT(told, HasSubstr(beside.string() +
+                                    ", beside foreign_dll_tests.exe, which the "
+                                    "loader cannot take: " +
+                                    c.what));
+        EXPECT_THAT(told, HasSubstr(WhereItGoes));
         EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
     }
 }

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using device::DeviceLibrary;
 using device::DeviceLibraryError;
 using device::DeviceRef;
@@ -29,6 +31,14 @@ TEST(MissingEntryTest, TheMissingEntryRaisesAnErrorNamingItAndTheOthersWork) {
         } catch (const DeviceLibraryError& error) {
             EXPECT_THAT(error.what(), HasSubstr("SetDataBit"));
             EXPECT_THAT(error.what(), HasSubstr(DeviceLibrary::fileName()));
+#if defined(_WIN32)
+            // What to do.
+            EXPECT_THAT(error.what(),
+                        HasSubstr(std::string("; it is not the maker's rakjov.dll, which has all "
+                                              "five entry points: put the maker's ") +
+                                  (sizeof(void*) == 8 ? "64" : "32") +
+                                  "-bit rakjov.dll beside missing_entry_tests.exe or in "));
+#endif
         }
     }
     EXPECT_EQ(DeviceLibrary::CloseJovDevice(ref), 0);

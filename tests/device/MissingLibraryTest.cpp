@@ -14,6 +14,10 @@
 #include <functional>
 #include <string>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 using device::DeviceLibrary;
 using device::DeviceLibraryError;
 using device::DeviceRef;
@@ -88,6 +92,61 @@ TEST_F(MissingLibraryTest, ACopyInAFolderOnThePathIsNotLoadedEither) {
     EXPECT_THROW(DeviceLibrary::InitJovLibraries(), DeviceLibraryError);
     EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
 }
+
+#if defined(_WIN32)
+// What to do, in the error and in the search as told: the folders searched,
+// in order, and where the maker's DLL of this program's bitness goes, in the
+// system's own words for its folders (IsWow64Process, apart from the
+// binding's way).
+struct Folders {
+    std::string program = testsupport::programFolder().string();
+    std::string system;
+    std::string where;
+    Folders() {
+        char folder[MAX_PATH];
+        system.assign(folder, GetSystemDirectoryA(folder, MAX_PATH));
+        BOOL wow64 = FALSE;
+        IsWow64Process(GetCurrentProcess(), &wow64);
+        const std::string bits = sizeof(void*) == 8 ? "64" : "32";
+        const std::string name = wow64 ? "SysWOW64" : "System32";
+        const std::string ofItsBitness =
+            wow64 ? std::string(folder, GetSystemWow64DirectoryA(folder, MAX_PATH)) : system;
+        where = "put the maker's " + bits +
+                "-bit rakjov.dll beside missing_library_tests.exe or in " + name +
+                ", the system folder of " + bits + "-bit programs" +
+                (wow64 ? " on 64-bit Windows" : "") + " (" + ofItsBitness + "); copying into " +
+                name + " needs an administrator";
+    }
+};
+
+TEST_F(MissingLibraryTest, TheErrorSaysWhereTheSearchLookedAndWhereTheDllGoes) {
+    const Folders folders;
+    try {
+        DeviceLibrary::InitJovLibraries();
+        ADD_FAILURE() << "no error raised";
+    } catch (const DeviceLibraryError& error) {
+        EXPECT_THAT(error.what(),
+                    HasSubstr(LoaderReason + "; searched, in order: " + folders.program +
+                              " (beside missing_library_tests.exe), " + folders.system +
+                              " (the system folder); " + folders.where));
+    }
+    EXPECT_EQ(DeviceLibrary::whatTheSearchFinds(),
+              "none found: rakjov.dll is neither beside missing_library_tests.exe (" +
+                  folders.program + ") nor in the system folder (" + folders.system + "); " +
+                  folders.where);
+}
+#else
+// Valgrind puts a folder of its own on the search path.
+TEST_F(MissingLibraryTest, TheSearchAsToldFindsNoneAndNotThePlantedCopy) {
+    EXPECT_EQ(DeviceLibrary::whatTheSearchFinds(),
+              std::getenv("LD_LIBRARY_PATH")
+                  ? "none found: librakjov.so is in no folder of LD_LIBRARY_PATH, nor in the "
+                    "loader's cache or a system library folder"
+                  : "none found: librakjov.so is neither in the loader's cache nor in a system "
+                    "library folder, and LD_LIBRARY_PATH is not set");
+    EXPECT_FALSE(testsupport::isLoaded(DeviceLibrary::fileName()));
+}
+#endif
 
 TEST_F(MissingLibraryTest, TheErrorIsARuntimeError) {
     EXPECT_THROW(DeviceLibrary::CloseJovDevice(ref), std::runtime_error);

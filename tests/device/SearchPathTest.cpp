@@ -16,19 +16,24 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using device::DeviceLibrary;
 using device::DeviceLibraryError;
+using device::loadersearch::currentDirectoryEntries;
 using device::loadersearch::libraryPathSettings;
 using device::loadersearch::relativeEntries;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testing::HasSubstr;
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct EntriesCase {
-    const char* libraryPath;
-    std::vector<std::string> relative;
+    std::string libraryPath;
+    std::vector<std::string> relative; // the entries found
 };
 
 // The loader's own rule: entries split at ':' and ';', an empty entry is the
@@ -55,6 +60,56 @@ TEST(LoaderSearchTest, EntriesTheLoaderTakesRelativeToTheCurrentDirectory) {
         EXPECT_THAT(relativeEntries(c.libraryPath), ElementsAreArray(c.relative))
             << '"' << c.libraryPath << '"';
     }
+}
+
+// Absolute entries that the loader searches as the current directory, found
+// in a folder of the test's own with links in it: the current directory's
+// own path is no such entry, whichever way it is written.
+TEST(LoaderSearchTest, EntriesThatAreTheCurrentDirectoryUnderAnotherName) {
+    const fs::path folder = fs::canonical(fs::temp_directory_path()) /
+                            ("ledblinker-cwd-" + std::to_string(static_cast<long>(getpid())));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub");
+    fs::create_directory_symlink(".", folder / "here");
+    fs::create_directory_symlink("..", folder / "sub" / "up");
+    fs::create_directory_symlink(folder, folder / "sub" / "back");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const std::string f = folder.string();
+    const fs::path program = testsupport::programFolder();
+    const std::vector<EntriesCase> cases = {
+        {"/proc/self/cwd", {"/proc/self/cwd"}},
+        {"/proc/self/cwd/", {"/proc/self/cwd/"}},
+        {f + "/here", {f + "/here"}},
+        {f + "/sub/up", {f + "/sub/up"}},
+        {f + "/sub/back", {f + "/sub/back"}},
+        {"/opt/x:" + f + "/here:/usr/lib", {f + "/here"}},
+        {f, {}},
+        {f + "/", {}},
+        {f + "//", {}},
+        {f + "/sub", {}},
+        {f + "/sub/..", {}},
+        {f + "/./sub/../", {}},
+        {f + "/here/sub/..", {f + "/here/sub/.."}},
+        {f + "/missing", {}},
+        {"/opt/x:/usr/lib", {}},
+        {"$ORIGIN:${ORIGIN}/", {}},
+        {"here", {}}, // relative: refused as such
+        {"", {}},
+    };
+    for (const EntriesCase& c : cases) {
+        EXPECT_THAT(currentDirectoryEntries(c.libraryPath), ElementsAreArray(c.relative))
+            << '"' << c.libraryPath << '"';
+    }
+    // The program's own folder, as the current directory too, is named so
+    // by "$ORIGIN".
+    fs::current_path(program);
+    EXPECT_THAT(currentDirectoryEntries("$ORIGIN:${ORIGIN}/:/proc/self/cwd"),
+                ElementsAre("/proc/self/cwd"));
+    EXPECT_THAT(currentDirectoryEntries("$ORIGIN/.:$ORIGIN/../" + program.filename().string()),
+                testing::IsEmpty());
+    fs::current_path(before);
+    fs::remove_all(folder);
 }
 
 // execve takes any strings as the environment, the same name more than once

@@ -24,6 +24,14 @@ REFUSED = [
     ("/opt/x:./lib", ['"./lib"']),
 ]
 
+# Absolute entries that are the current directory under another name: "CWD"
+# is the current directory, which holds a link "here" to itself.
+UNDER_ANOTHER_NAME = [
+    ("/proc/self/cwd", ['"/proc/self/cwd"']),
+    ("SIM:CWD/here", ['"CWD/here"']),
+    ("/proc/self/cwd/lib/..:CWD/here/", ['"/proc/self/cwd/lib/..", "CWD/here/"']),
+]
+
 
 # Starts the program given with this environment and LD_LIBRARY_PATH once for
 # each value given after it, by a real execve: the environment is then as a
@@ -49,11 +57,12 @@ SEVERAL_SETTINGS = "the environment holds LD_LIBRARY_PATH 2 times"
 class LibrarySearchTest(XSessionTest):
     def setUp(self):
         # The planted copies: in the current directory and in lib under it.
-        self.cwd = tempfile.mkdtemp(prefix="ledblinker-cwd-")
+        self.cwd = os.path.realpath(tempfile.mkdtemp(prefix="ledblinker-cwd-"))
         self.addCleanup(shutil.rmtree, self.cwd, True)
         os.mkdir(os.path.join(self.cwd, "lib"))
         for place in (self.cwd, os.path.join(self.cwd, "lib")):
             shutil.copy(os.path.join(SIM_DIR, "librakjov.so"), place)
+        os.symlink(".", os.path.join(self.cwd, "here"))
 
     def start(self, library_path):
         return self.start_program(library_dir=library_path.replace("SIM", SIM_DIR), cwd=self.cwd)
@@ -99,6 +108,15 @@ class LibrarySearchTest(XSessionTest):
         for library_path, entries in REFUSED:
             with self.subTest(library_path):
                 self.assert_refused(*self.start(library_path), *entries)
+
+    def test_a_search_path_entry_that_is_the_current_directory_under_another_name_is_refused(
+            self):
+        for library_path, entries in UNDER_ANOTHER_NAME:
+            with self.subTest(library_path):
+                program, window = self.start(library_path.replace("CWD", self.cwd))
+                self.assert_refused(program, window, "under another name",
+                                    f"the current directory ({self.cwd})",
+                                    *[entry.replace("CWD", self.cwd) for entry in entries])
 
     def test_an_absolute_search_path_loads_the_library_there(self):
         self.assert_loads_the_simulator(*self.start("/opt/x:SIM"))

@@ -47,6 +47,36 @@ LIBRARY_NOT_FOUND = "cannot open shared object file"
 TIMEOUT = 60.0
 
 
+def shared(start, length, other_start, other_length):
+    """How long [start, start + length) and the other stretch overlap."""
+    return max(0, min(start + length, other_start + other_length) - max(start, other_start))
+
+
+def placement_faults(form, panel, screen, side=None, gap=0):
+    """What is wrong with where the panel's frame stands by Form1's (frames as
+    x, y, width, height; the screen as width, height): off the screen, over
+    Form1 more than it need be, or, given a side ("right", "left", "below"),
+    not there. The least it need cover is found by trying every place on the
+    screen: across and down apart, as the cover is their product. Where the
+    frames seen are not quite those the panel places by (wine's), gap is how
+    many pixels each edge may be off."""
+    faults = []
+    x, y, width, height = panel
+    if x < 0 or y < 0 or x + width > screen[0] or y + height > screen[1]:
+        faults.append(f"the panel at {panel} is not wholly on the screen {screen}")
+    least = (min(shared(left, width, form[0], form[2]) for left in range(max(1, screen[0] - width + 1))) *
+             min(shared(top, height, form[1], form[3]) for top in range(max(1, screen[1] - height + 1))))
+    cover = shared(x, width, form[0], form[2]) * shared(y, height, form[1], form[3])
+    if cover > least + gap * (width + height):
+        faults.append(f"the panel at {panel} covers {cover} pixels of Form1 at {form}, "
+                      f"where {least} would do")
+    away = {"right": x - (form[0] + form[2]), "left": form[0] - (x + width),
+            "below": y - (form[1] + form[3])}
+    if side and not 0 <= away[side] <= gap:
+        faults.append(f"the panel at {panel} is not {side} of Form1 at {form}")
+    return faults
+
+
 def wait_until(condition, timeout=TIMEOUT, step=0.02, what="condition"):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -88,10 +118,12 @@ class XServer:
         return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),
                               check=True, capture_output=True, text=True).stdout
 
-    def find_windows(self, title, pid):
+    def find_windows(self, title, pid, visible=True):
         """Visible windows of this process: a window of a program that has
-        just ended may linger until the server notices."""
-        result = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+        just ended may linger until the server notices. With visible False,
+        also those not shown (minimised ones)."""
+        result = subprocess.run(["xdotool", "search", "--all",
+                                 *(["--onlyvisible"] if visible else []), "--pid", str(pid),
                                  "--name", f"^{title}$"],
                                 env=dict(os.environ, DISPLAY=self.display),
                                 capture_output=True, text=True)
@@ -105,8 +137,8 @@ class XServer:
                                 text=True)
         return [int(w) for w in result.stdout.split() if int(w) not in known]
 
-    def wait_for_window(self, title, pid, timeout=TIMEOUT):
-        return wait_until(lambda: self.find_windows(title, pid), timeout,
+    def wait_for_window(self, title, pid, timeout=TIMEOUT, visible=True):
+        return wait_until(lambda: self.find_windows(title, pid, visible), timeout,
                           what=f"window {title}")[0]
 
     def click(self, window, x, y, times=1, delay_ms=20):
@@ -169,9 +201,40 @@ class XServer:
         w.send_event(event, event_mask=X.NoEventMask)
         self.xlib.flush()
 
-    def screenshot(self, window, path):
-        subprocess.run(["import", "-window", str(window), path],
-                       env=dict(os.environ, DISPLAY=self.display), check=True)
+    def frame(self, window):
+        """The window manager's frame around the window (with none, the window
+        itself), as x, y, width and height on the screen; it keeps its place
+        while the window is minimised."""
+        w = self.xlib.create_resource_object("window", window)
+        root = self.xlib.screen().root
+        while (parent := w.query_tree().parent).id != root.id:
+            w = parent
+        geometry = w.get_geometry()
+        border = 2 * geometry.border_width
+        return geometry.x, geometry.y, geometry.width + border, geometry.height + border
+
+    def screen_size(self):
+        screen = self.xlib.screen()
+        return screen.width_in_pixels, screen.height_in_pixels
+
+    def is_minimised(self, window):
+        """Iconified by the window manager (ICCCM's WM_STATE)."""
+        w = self.xlib.create_resource_object("window", window)
+        state = w.get_full_property(self.xlib.intern_atom("WM_STATE"), X.AnyPropertyType)
+        return bool(state) and state.value[0] == 3
+
+    def maximise(self, window):
+        """As a user's press of the frame's maximise button asks the window
+        manager (EWMH's _NET_WM_STATE message)."""
+        w = self.xlib.create_resource_object("window", window)
+        atom = self.xlib.intern_atom
+        event = protocol.event.ClientMessage(
+            window=w, client_type=atom("_NET_WM_STATE"),
+            data=(32, [1, atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                       atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]))
+        self.xlib.screen().root.send_event(
+            event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.xlib.flush()
 
 
 class XSessionTest(unittest.TestCase):
@@ -260,7 +323,7 @@ class Program:
             return f.read()
 
     def calls(self):
-        return read_calls(self.trace_path)
+        return traced_calls(self.trace_path)
 
     def loaded_libraries(self):
         """The device library files mapped into the running program."""
@@ -282,20 +345,20 @@ class Program:
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
-def read_calls(trace_path):
-    """The calls traced so far; a line still being written is not one yet,
-    and a count of lost lines is not a call."""
-    if not os.path.exists(trace_path):
-        return []
-    with open(trace_path) as f:
-        return [entry for entry in (json.loads(line) for line in f if line.endswith("\n"))
-                if "call" in entry]
-
-
 def signature(call):
     args = [str(v) for k, v in call.items()
             if k not in ("t_ns", "call", "ref", "ref_zero", "result")]
     return f"{call['call']}({','.join(args)})"
+
+
+def traced_calls(path):
+    """The calls a trace file holds so far; a line still being written is not
+    one yet, and a count of lost lines is not a call."""
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return [entry for entry in (json.loads(line) for line in f if line.endswith("\n"))
+                if "call" in entry]
 
 
 def split_run(calls, live=False):

@@ -32,16 +32,29 @@ def desktop_entry(path):
     return keys
 
 
-def readme_install_list(readme):
-    """The paths of the README's list of what an install installs: the
-    indented block after the line "installs", one path (or glob) a line."""
-    block = readme.split("\ninstalls\n\n", 1)[1]
+def read_doc(name):
+    with open(os.path.join(SOURCE_DIR, name)) as f:
+        return f.read()
+
+
+def install_list():
+    """The paths of docs/installing.md's list of what an install installs:
+    the indented block after the line "installs", one path (or glob) a line."""
+    block = read_doc("docs/installing.md").split("\ninstalls\n\n", 1)[1]
     paths = []
     for line in block.splitlines():
         if not line.startswith("    "):
             break
         paths.append(line.split()[0])
     return paths
+
+
+def shown_pages():
+    """The README, then the pages under docs/ in the order it first links
+    them, but docs/windows.md."""
+    linked = re.findall(r"\]\((docs/[^)#]+\.md)", read_doc("README.md"))
+    return ["README.md"] + [p for i, p in enumerate(linked)
+                            if p not in linked[:i] and p != "docs/windows.md"]
 
 
 def children(pid):
@@ -59,6 +72,12 @@ def children(pid):
             if int(fields[1]) == pid:
                 found.append((int(entry), name))
     return found
+
+
+def arguments(program, trace):
+    """What each program is started with: the panel takes the trace's name,
+    ledblinker no argument."""
+    return [trace] if program == "device-panel" else []
 
 
 def traced_calls(trace):
@@ -121,7 +140,7 @@ class InstallTest(unittest.TestCase):
                                  (title, program, "ledblinker"))
                 self.assertTrue(os.access(self.installed(f"bin/{program}"), os.X_OK))
 
-    def test_the_metainfo_is_valid_and_shows_the_readmes_screenshots(self):
+    def test_the_metainfo_is_valid_and_shows_the_docs_screenshots(self):
         folder = self.installed("share/metainfo")
         [name] = os.listdir(folder)
         result = subprocess.run(["appstreamcli", "validate", "--no-net", "--no-color",
@@ -135,12 +154,13 @@ class InstallTest(unittest.TestCase):
         for launchable in component.iter("launchable"):
             self.assertTrue(os.path.exists(self.installed("share/applications/" + launchable.text)))
         self.assertEqual(component.find("releases/release").get("version"), VERSION)
-        # The same images, in the same order, as the README shows of the
-        # programs this package installs: not its Windows section's, which
-        # shows the Windows program. Each is installed.
-        with open(os.path.join(SOURCE_DIR, "README.md")) as f:
-            readme = re.sub(r"(?ms)^## Windows\n.*?(?=^## )", "", f.read())
-        shown = re.findall(r"!\[[^]]*\]\((docs/[^)]+)\)", readme)
+        # The same images, in the same order, as the README and then the
+        # pages it links show of the programs this package installs: not
+        # docs/windows.md's, which show the Windows program. Each is installed.
+        shown = []
+        for page in shown_pages():
+            for image in re.findall(r"!\[[^]]*\]\(([^)]+\.png)\)", read_doc(page)):
+                shown.append(os.path.normpath(os.path.join(os.path.dirname(page), image)))
         images = [e.text for e in component.iter("image")]
         self.assertEqual([image.split("/", 3)[3] for image in images], shown)
         for image in shown:
@@ -160,10 +180,8 @@ class InstallTest(unittest.TestCase):
                 for option in options:
                     self.assertRegex(described, rf"(?m)^       (.*, )?{re.escape(option)}\b")
 
-    def test_the_readmes_install_list_is_what_is_installed(self):
-        with open(os.path.join(SOURCE_DIR, "README.md")) as f:
-            readme = f.read()
-        listed = readme_install_list(readme)
+    def test_the_docs_install_list_is_what_is_installed(self):
+        listed = install_list()
         installed = set()
         for root, _, files in os.walk(self.prefix):
             installed.update(os.path.relpath(os.path.join(root, n), self.prefix) for n in files)
@@ -180,7 +198,8 @@ class InstallTest(unittest.TestCase):
         env["QT_QPA_PLATFORM"] = "nothing"
         for program in self.programs():
             with self.subTest(program):
-                result = subprocess.run([self.installed(f"bin/{program}"), "calls.trace"],
+                result = subprocess.run([self.installed(f"bin/{program}"),
+                                         *arguments(program, "calls.trace")],
                                         env=env, capture_output=True, text=True, timeout=20)
                 self.assertEqual(result.returncode, 2, result.stderr)
                 self.assertRegex(result.stderr.splitlines()[-1],
@@ -196,10 +215,9 @@ class InstallTest(unittest.TestCase):
         titles = {"ledblinker": "Form1", "device-panel": "Simulated device"}
         for program in self.programs():
             with self.subTest(program):
-                # ledblinker takes no argument and ignores the trace's name.
                 process = subprocess.Popen(
-                    ["sh", "-c", 'exec "$0" "$1" <&- >&- 2>&-', self.installed(f"bin/{program}"),
-                     os.path.join(folder, "calls.trace")], env=env)
+                    ["sh", "-c", 'exec "$0" "$@" <&- >&- 2>&-', self.installed(f"bin/{program}"),
+                     *arguments(program, os.path.join(folder, "calls.trace"))], env=env)
                 self.addCleanup(lambda p=process: p.poll() is None and p.kill())
                 xserver.wait_for_window(titles[program], process.pid)
                 for fd in (0, 1, 2):

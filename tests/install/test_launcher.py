@@ -2,6 +2,7 @@
 line, no display, the signals that end it (its children never outlive it),
 the trace it makes for itself, and the library search path it passes on."""
 
+import contextlib
 import json
 import os
 import shutil
@@ -12,11 +13,13 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "panel")]
 
+from panelsession import WindowManager  # noqa: E402
 from procfs import loaded_libraries, waiting_wakeups  # noqa: E402
 from test_install import BUILD_DIR, SOURCE_DIR, VERSION, children  # noqa: E402
-from xsession import BUTTON_CENTRE, XServer, wait_until  # noqa: E402
+from xsession import BUTTON_CENTRE, XServer, placement_faults, wait_until  # noqa: E402
 
 USAGE = "usage: ledblinker-sim [--help | --version]\n"
 VERSION_TEXT = (f"ledblinker-sim {VERSION}\n"
@@ -103,12 +106,14 @@ class LauncherTest(unittest.TestCase):
         return subprocess.run([self.launcher_path, *args], env=env, cwd=self.folder,
                               capture_output=True, text=True, timeout=20)
 
-    def launch(self, cwd=None, shell_redirections="", **env):
+    def launch(self, cwd=None, shell_redirections="", xserver=None, **env):
         """The launcher in its own process group, and its children once
         ledblinker's window is up: {"ledblinker": pid, "device-panel": pid}.
-        The shell that starts it applies shell_redirections first."""
+        The shell that starts it applies shell_redirections first; xserver,
+        when given, is the display instead of the class's."""
+        xserver = xserver or self.xserver
         command = ["sh", "-c", f'exec "$0" {shell_redirections}', self.launcher_path]
-        launcher = subprocess.Popen(command, env=dict(self.env, **env),
+        launcher = subprocess.Popen(command, env=dict(self.env, DISPLAY=xserver.display, **env),
                                     cwd=cwd or self.folder, stdout=subprocess.PIPE,
                                     stderr=subprocess.PIPE, text=True, start_new_session=True)
         self.addCleanup(self.end, launcher)
@@ -116,8 +121,8 @@ class LauncherTest(unittest.TestCase):
         found = wait_until(lambda: (lambda kids: want <= set(kids) and kids)(
             {name: pid for pid, name in children(launcher.pid)}),
             what="ledblinker and the panel started by the launcher")
-        window = self.xserver.wait_for_window("Form1", found["ledblinker"])
-        self.xserver.wait_until_drawn(window)
+        window = xserver.wait_for_window("Form1", found["ledblinker"])
+        xserver.wait_until_drawn(window)
         return launcher, found, window
 
     def end(self, launcher):
@@ -243,15 +248,37 @@ class LauncherTest(unittest.TestCase):
                     self.assertEqual(out, said + " (removed when ledblinker-sim ends)\n")
                     self.assertFalse(os.path.exists(trace), "the launcher's own trace is left")
 
+    def test_a_temporary_folder_it_cannot_write_is_said_in_its_own_words(self):
+        a_file = os.path.join(self.folder, "a-file")
+        open(a_file, "w").close()
+        # (TMPDIR, why)
+        for folder, why in ((os.path.join(self.folder, "missing"), "no such folder"),
+                            (a_file, "no such folder"),
+                            ("/proc", "no file can be made there")):
+            with self.subTest(folder):
+                result = self.run_launcher([], dict(self.env, TMPDIR=folder))
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr,
+                                 f"ledblinker-sim: cannot make a trace file in {folder} (TMPDIR): "
+                                 f"{why}; set TMPDIR to a folder you can write, or "
+                                 "RAKJOV_SIM_TRACE to a trace file\n")
+        help_text = self.run_launcher(["--help"], self.env).stdout
+        self.assertIn("1 without the simulated device library or when no\ntrace file can be made",
+                      help_text)
+
     def test_search_path_entries_under_the_current_directory_are_dropped(self):
-        # Copies of the simulator planted where the dropped entries lead.
-        cwd = os.path.join(self.folder, "cwd")
+        # Copies of the simulator planted where the dropped entries lead, and
+        # a link to the current directory.
+        cwd = os.path.realpath(os.path.join(self.folder, "cwd"))
         os.makedirs(os.path.join(cwd, "lib"))
         for place in (cwd, os.path.join(cwd, "lib")):
             shutil.copy(os.path.join(self.sim_dir, "librakjov.so"), place)
+        os.symlink(".", os.path.join(cwd, "here"))
         trace = os.path.join(self.folder, "calls.trace")
-        launcher, kids, window = self.launch(cwd=cwd, RAKJOV_SIM_TRACE=trace,
-                                             LD_LIBRARY_PATH="/opt/x::lib;.:$ORIGIN/../x:")
+        launcher, kids, window = self.launch(
+            cwd=cwd, RAKJOV_SIM_TRACE=trace,
+            LD_LIBRARY_PATH=f"/opt/x::lib;.:$ORIGIN/../x:/proc/self/cwd:{cwd}/here/:")
         self.assertEqual(environment(kids["ledblinker"])["LD_LIBRARY_PATH"],
                          f"{self.sim_dir}:/opt/x:$ORIGIN/../x")
         if self.with_panel:
@@ -267,7 +294,45 @@ class LauncherTest(unittest.TestCase):
         out, err = launcher.communicate(timeout=20)
         self.assertEqual(launcher.returncode, 0, err)
         self.assertIn('ledblinker-sim: left out of LD_LIBRARY_PATH, as the loader would search '
-                      'them in the current directory: "" "lib" "." ""\n', err)
+                      f'them in the current directory: "" "lib" "." "/proc/self/cwd" "{cwd}/here/" '
+                      '""\n', err)
+
+    @unittest.skipUnless(WindowManager.program, "openbox is not installed")
+    def test_the_panel_stands_beside_ledblinker_on_the_screen_before_and_after_a_press(self):
+        # (screen, the side before and after the press: None where there is
+        # no room beside Form1, which openbox opens in the middle)
+        for screen, before, after in (("1280x800", "right", "right"),
+                                      ("1024x600", None, None)):
+            with self.subTest(screen=screen), contextlib.ExitStack() as stack:
+                if not self.with_panel:
+                    self.skipTest("no device panel installed")
+                xserver = XServer(screen)
+                stack.callback(xserver.stop)
+                stack.callback(WindowManager(xserver).stop)
+                launcher, kids, window = self.launch(xserver=xserver)
+                stack.callback(self.end, launcher)
+                panel = xserver.wait_for_window("Simulated device", kids["device-panel"])
+
+                def faults(side):
+                    return placement_faults(xserver.frame(window), xserver.frame(panel),
+                                            xserver.screen_size(), side)
+
+                def placed(side):
+                    # Polled: openbox moves a window after its program asks.
+                    try:
+                        wait_until(lambda: not faults(side), what="the panel placed")
+                    except AssertionError:
+                        pass
+                    self.assertEqual(faults(side), [])
+
+                placed(before)
+                height = xserver.frame(panel)[3]
+                xserver.click(window, *BUTTON_CENTRE)
+                wait_until(lambda: xserver.frame(panel)[3] > height, what="the panel grown")
+                placed(after)
+                xserver.close_window(window)
+                launcher.communicate(timeout=20)
+                self.assertEqual(launcher.returncode, 0)
 
 
 if __name__ == "__main__":

@@ -41,6 +41,31 @@ class PackageTest(unittest.TestCase):
         err = result.stderr.replace("running with root privileges is not recommended!\n", "")
         self.assertEqual((result.returncode, result.stdout, err), (0, "", ""))
 
+    def test_its_programs_are_hardened_as_debian_builds_its_own(self):
+        # lintian checks the fortified functions, the read-only relocations,
+        # their binding at start and position-independent executables.
+        result = subprocess.run(["lintian", "--pedantic", "-I", self.deb],
+                                capture_output=True, text=True)
+        tags = [line for line in result.stdout.splitlines() if ": hardening-" in line]
+        self.assertEqual((result.returncode, tags), (0, []))
+        # The stack protector it does not check: every file of code calls its
+        # check.
+        files = [os.path.join(root, name) for root, _, names in os.walk(self.tree)
+                 for name in names if self.is_elf(os.path.join(root, name))]
+        self.assertEqual(len(files), 3, files)
+        for path in files:
+            with self.subTest(file=os.path.relpath(path, self.tree)):
+                symbols = subprocess.run(["readelf", "--dyn-syms", "-W", path], check=True,
+                                         capture_output=True, text=True).stdout
+                self.assertIn(" __stack_chk_fail", symbols)
+
+    @staticmethod
+    def is_elf(path):
+        if os.path.islink(path):
+            return False
+        with open(path, "rb") as f:
+            return f.read(4) == b"\x7fELF"
+
     def test_the_copyright_file_is_machine_readable_and_carries_the_licence(self):
         with open(self.file("usr/share/doc/ledblinker/copyright")) as f:
             copyright = f.read()

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,28 +15,34 @@ using Action = panel::CommandLine::Action;
 
 namespace {
 
-constexpr char Usage[] = "usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n";
+constexpr char Usage[] =
+    "usage: device-panel [--help | --version] [--at X,Y] [--beside PID] TRACE-FILE\n";
 
-TEST(CommandLineTest, TakesATraceAndAPlace) {
+TEST(CommandLineTest, TakesATraceAPlaceAndAProcessToStandBeside) {
     struct Case {
         std::vector<std::string> arguments;
         std::string trace;
         std::optional<CommandLine::Place> at;
+        std::optional<std::uint32_t> beside;
     };
     const std::vector<Case> cases{
-        {{"trace"}, "trace", std::nullopt},
-        {{"--at", "336,0", "trace"}, "trace", CommandLine::Place{336, 0}},
-        {{"trace", "--at=-1920,-8"}, "trace", CommandLine::Place{-1920, -8}},
-        {{"--at", "1,2", "--at", "3,4", "t"}, "t", CommandLine::Place{3, 4}},
-        {{"--", "--help"}, "--help", std::nullopt},
-        {{"-"}, "-", std::nullopt},
-        {{"\xff\xfe.jsonl"}, "\xff\xfe.jsonl", std::nullopt},
+        {{"trace"}, "trace", std::nullopt, std::nullopt},
+        {{"--at", "336,0", "trace"}, "trace", CommandLine::Place{336, 0}, std::nullopt},
+        {{"trace", "--at=-1920,-8"}, "trace", CommandLine::Place{-1920, -8}, std::nullopt},
+        {{"--at", "1,2", "--at", "3,4", "t"}, "t", CommandLine::Place{3, 4}, std::nullopt},
+        {{"--beside", "4711", "t"}, "t", std::nullopt, 4711},
+        {{"t", "--beside=1"}, "t", std::nullopt, 1},
+        {{"--beside", "4294967295", "--at", "0,0", "t"}, "t", CommandLine::Place{0, 0}, 4294967295},
+        {{"--", "--help"}, "--help", std::nullopt, std::nullopt},
+        {{"-"}, "-", std::nullopt, std::nullopt},
+        {{"\xff\xfe.jsonl"}, "\xff\xfe.jsonl", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         const CommandLine line = CommandLine::read(c.arguments);
         EXPECT_EQ(line.action, Action::Show) << line.said;
         EXPECT_EQ(line.trace, c.trace);
         EXPECT_EQ(line.at, c.at) << c.trace;
+        EXPECT_EQ(line.beside, c.beside) << c.trace;
     }
 }
 
@@ -47,6 +54,7 @@ TEST(CommandLineTest, GivesTheHelpAndTheVersionBeforeAnythingElse) {
         EXPECT_EQ(line.status(), 0);
         EXPECT_EQ(line.said.substr(0, sizeof Usage - 1), Usage);
         EXPECT_NE(line.said.find("--at X,Y"), std::string::npos);
+        EXPECT_NE(line.said.find("--beside PID"), std::string::npos);
         EXPECT_NE(line.said.find("-v, --version"), std::string::npos);
         EXPECT_NE(line.said.find("Exit status: 0 when the window is closed, 2 for a wrong"),
                   std::string::npos);
@@ -79,11 +87,17 @@ TEST(CommandLineTest, NamesWhatIsWrongWithTheUsage) {
         {{"--", ""}, "the trace file's name is empty"},
         {{"--at"}, "--at needs a place, X,Y"},
         {{"--at=1;2", "a"}, badPlace + "1;2"},
+        {{"--beside"}, "--beside needs a process id"},
     };
     for (const char* place :
          {"", "1", "1,", ",2", "1,2,3", "x,2", "1.5,2", "+1,2", "1, 2", " 1,2", "99999999999,0"}) {
         cases.push_back({{"--at", place, "a"}, badPlace + place});
     }
+    for (const char* id : {"", "0", "-5", "+5", "5x", "1.5", " 5", "4294967296"}) {
+        cases.push_back(
+            {{"--beside", id, "a"}, std::string("--beside takes a process id; given: ") + id});
+    }
+    cases.push_back({{"--beside=x", "a"}, "--beside takes a process id; given: x"});
     for (const Case& c : cases) {
         const CommandLine line = CommandLine::read(c.arguments);
         EXPECT_EQ(line.action, Action::Wrong) << c.named;

@@ -9,6 +9,7 @@
 #include "panel/qt/QtColour.h"
 #include "panel/qt/QtTraceFollower.h"
 #include "panel/qt/TextReadout.h"
+#include "tests/panel/NoFreeDescriptors.h"
 #include "tests/panel/TraceLines.h"
 
 #include <QAccessible>
@@ -478,6 +479,36 @@ TEST_F(DevicePanelTest, ShowsWhyItCannotFollowThePathAndDrawsANewTraceAfresh) {
     waitUntilRead();
     EXPECT_THAT(drawnLeds(), ElementsAreArray({DrawnLed{"3.3", Led::Lit}}));
     EXPECT_EQ(shownSink("3.3"), "sink 9");
+}
+
+// Where no watch can be had (the process had no descriptor left as the panel
+// was made, as for a user out of inotify instances), the panel's own looks
+// follow the trace, and its row says so. (The other ways are the core's, in
+// FollowedTraceTest.)
+TEST_F(DevicePanelTest, FollowsByItsOwnLooksWhereNoWatchCanBeHadAndSaysSo) {
+    // Qt's fonts and styles loaded first, which a panel needs descriptors for.
+    makePanel(dir.filePath("another"));
+    panel->grab();
+    panel.reset();
+    {
+        const NoFreeDescriptors none;
+        ASSERT_TRUE(none.lowered());
+        makePanel(path);
+    }
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return shown("trace") == absolute + " (waiting for the file, changes polled)"; },
+        5000))
+        << shown("trace").toStdString();
+    append(startCalls() + tickCalls(-1));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllLit));
+    EXPECT_EQ(shown("trace"), absolute + " (changes polled)");
+    append(tickCalls(0));
+    waitUntilRead();
+    EXPECT_THAT(drawnLeds(), ElementsAreArray(AllDark));
 }
 
 // Every text of the window against what it is drawn on, in Qt's default

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -24,8 +25,11 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "win32/WideText.h"
 #include <windows.h>
 #else
+#include "tests/panel/BindMount.h"
+#include "tests/panel/NoFreeDescriptors.h"
 #include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -55,9 +59,13 @@ public:
     explicit Core(const std::string& path) : follower(path, *this), presenter(model, follower) {}
 
     // Whether the file system has word of a change not taken yet, waiting up
-    // to ms for it.
+    // to ms for it; with no watch, after the wait.
     bool hasWord(int ms) const {
 #ifdef _WIN32
+        if (follower.watchFd() == panel::NoWatch) {
+            Sleep(static_cast<DWORD>(ms));
+            return false;
+        }
         return WaitForSingleObject(follower.watchFd(), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
 #else
         pollfd watch{follower.watchFd(), POLLIN, 0};
@@ -65,17 +73,16 @@ public:
 #endif
     }
 
-    // One turn of a panel's loop: the file system's word when it has one, and
-    // the rest of a long trace. The Windows panel also asks the size while
-    // the trace is written, as Windows may tell of an append late.
+    // One turn of a panel's loop: the file system's word when it has one
+    // within ms, else a look again at the file once that is due; and the rest
+    // of a long trace.
     void turn(int ms) {
         bool more = false;
-        if (hasWord(ms)) {
+        const auto lookAgainIn = static_cast<int>(follower.lookAgainIn().count());
+        if (hasWord(std::min(ms, lookAgainIn))) {
             more = follower.wake();
-#ifdef _WIN32
-        } else if (follower.hasChangedSize()) {
-            more = follower.readOn();
-#endif
+        } else if (follower.lookAgainIn().count() == 0) {
+            more = follower.lookAgain();
         }
         while (more) {
             more = follower.look();
@@ -399,6 +406,107 @@ TEST_F(FollowedTraceTest, FollowsATraceInAFolderMovedAwayAndMadeAgain) {
     EXPECT_EQ(shownLines(), std::vector<std::string>{"3.3+"});
 }
 #endif
+
+// Where the watch tells nothing, the core's own looks at the file follow the
+// trace, and the Trace row says that its changes are polled.
+enum class Untold {
+    // No watch to be had: on Linux no inotify instance (the process had no
+    // descriptor left as the core was made, as for a user out of instances);
+    // on Windows the folder's change notification (the folder held open
+    // elsewhere with no sharing, as on a network share that gives none).
+    NoWatch,
+    // A FUSE mount written through the folder beneath it, as another client
+    // of a network file system writes: the watches are set, and told nothing.
+    FuseMount,
+};
+constexpr const char* UntoldNames[] = {"NoWatch", "FuseMount"};
+
+void PrintTo(Untold u, std::ostream* os) {
+    *os << UntoldNames[static_cast<int>(u)];
+}
+
+class UntoldTest : public FollowedTraceTest, public testing::WithParamInterface<Untold> {
+protected:
+    void TearDown() override {
+        core.reset(); // before the mount goes, or the folder is let go
+#ifdef _WIN32
+        if (held_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(held_);
+        }
+#endif
+    }
+
+#ifdef _WIN32
+    HANDLE held_ = INVALID_HANDLE_VALUE;
+#else
+    std::unique_ptr<BindMount> mount_;
+#endif
+};
+
+TEST_P(UntoldTest, FollowsByItsOwnLooksAndSaysThatChangesArePolled) {
+    std::string writtenAt = path;
+    switch (GetParam()) {
+    case Untold::NoWatch: {
+#ifdef _WIN32
+        held_ = CreateFileW(win32::widen(dir).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(held_, INVALID_HANDLE_VALUE) << GetLastError();
+        core = std::make_unique<Core>(path);
+#else
+        const NoFreeDescriptors none;
+        ASSERT_TRUE(none.lowered());
+        core = std::make_unique<Core>(path);
+#endif
+        break;
+    }
+    case Untold::FuseMount:
+#ifndef _WIN32
+        mount_ = std::make_unique<BindMount>(dir);
+        if (!mount_->mounted()) {
+            GTEST_SKIP() << "FUSE cannot be mounted here: " << mount_->whyNot();
+        }
+        path = mount_->mount() + "/trace.jsonl";
+        writtenAt = mount_->beneath() + "/trace.jsonl";
+        core = std::make_unique<Core>(path);
+#endif
+        break;
+    }
+    while (core->follower.look()) {
+    }
+    EXPECT_EQ(traceRow(), absolutePath() + " (waiting for the file, changes polled)");
+
+    append(startCalls() + tickCalls(-1), writtenAt);
+    waitUntilRead();
+    EXPECT_EQ(shownLines(), AllLit);
+    EXPECT_EQ(traceRow(), absolutePath() + " (changes polled)");
+    append(tickCalls(0), writtenAt);
+    waitUntilRead();
+    EXPECT_EQ(shownLines(), AllDark);
+#ifndef _WIN32
+    // Replaced: another file in its place, told by which file it is.
+    // (Windows lets no program put a file in the place of one that is open.)
+    const std::string next = writtenAt.substr(0, writtenAt.rfind('/')) + "/next.jsonl";
+    append(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1), next);
+    std::filesystem::rename(fsPath(next), fsPath(writtenAt));
+    waitUntilRead();
+    EXPECT_EQ(shownLines(), std::vector<std::string>{"3.3+"});
+#endif
+    // Still: looked at, and nothing more read.
+    EXPECT_FALSE(core->follower.lookAgain());
+    EXPECT_EQ(core->follower.bytesRead(), written);
+}
+
+constexpr Untold UntoldWays[] = {
+    Untold::NoWatch,
+#ifndef _WIN32
+    Untold::FuseMount,
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, UntoldTest, testing::ValuesIn(UntoldWays),
+                         [](const testing::TestParamInfo<Untold>& param) {
+                             return std::string(UntoldNames[static_cast<int>(param.param)]);
+                         });
 
 enum class Unreadable { IsADirectory, NotPermitted, NotARegularFile };
 constexpr const char* UnreadableNames[] = {"IsADirectory", "NotPermitted", "NotARegularFile"};

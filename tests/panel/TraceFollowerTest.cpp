@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -124,27 +125,57 @@ TEST_F(TraceFollowerTest, TellsEachLineOnceAndStartsAgainForATraceWrittenOver) {
     EXPECT_EQ(follower.offset(), 18);
 }
 
-// What a loop does that sees the size change before the watch tells (Windows
-// tells of a write through the writer's open handle late): it reads on, and a
-// trace written over is still told as a new one.
-TEST_F(TraceFollowerTest, ReadsOnWithNoWordFromTheWatchAndStartsAgainForATraceWrittenOver) {
+// What a loop does when the file is due to be looked at again, whatever the
+// watch said (Windows tells of a write through the writer's open handle late):
+// it reads on only once the size at the path is not what was read, and a trace
+// written over is still told as a new one.
+TEST_F(TraceFollowerTest, LooksAgainWithNoWordFromTheWatchAndStartsAgainForATraceWrittenOver) {
     path = dir + "/trace.jsonl";
     write("first\n");
     TraceFollower follower(path, reader);
     EXPECT_FALSE(follower.look());
     EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "following", "first"}));
+    EXPECT_FALSE(follower.polls());
 
     write("second\nthi");
-    EXPECT_TRUE(follower.hasChangedSize());
-    EXPECT_FALSE(follower.readOn());
+    EXPECT_FALSE(follower.lookAgain());
     EXPECT_EQ(takeTold(), std::vector<std::string>{"second"});
-    EXPECT_FALSE(follower.hasChangedSize());
-    EXPECT_FALSE(follower.readOn());
+    EXPECT_FALSE(follower.lookAgain());
     EXPECT_EQ(takeTold(), std::vector<std::string>{});
+    EXPECT_EQ(follower.bytesRead(), 16) << "a still file read again";
 
     write("first\nother\nthird\n", std::ios::in | std::ios::out);
-    EXPECT_FALSE(follower.readOn());
+    EXPECT_FALSE(follower.lookAgain());
     EXPECT_EQ(takeTold(), (std::vector<std::string>{"restart", "first", "other", "third"}));
+}
+
+// Soon after a look that found a change, twice as late after each that found
+// none and each word from the watch, up to LookStill; a read counts as a look.
+// Each bound is taken from the clock read before and after.
+TEST_F(TraceFollowerTest, LooksAgainSoonAfterAChangeAndLessOftenWhileTheFileIsStill) {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
+    path = dir + "/trace.jsonl";
+    write("first\n");
+    TraceFollower follower(path, reader);
+    const auto expectDueIn = [&follower](milliseconds every, auto step) {
+        const auto before = steady_clock::now();
+        step();
+        const milliseconds in = follower.lookAgainIn();
+        const auto taken = steady_clock::now() - before;
+        EXPECT_LE(in, every);
+        EXPECT_GE(in + taken + milliseconds(1), every);
+    };
+    expectDueIn(TraceFollower::LookSoon, [&] { follower.look(); });
+    expectDueIn(2 * TraceFollower::LookSoon, [&] { follower.lookAgain(); });
+    expectDueIn(TraceFollower::LookStill, [&] { follower.lookAgain(); });
+    expectDueIn(TraceFollower::LookStill, [&] { follower.lookAgain(); });
+    write("second\n");
+    expectDueIn(TraceFollower::LookSoon, [&] { follower.lookAgain(); });
+    write("third\n");
+    expectDueIn(2 * TraceFollower::LookSoon, [&] { waitAndRead(follower); });
+    EXPECT_EQ(takeTold(),
+              (std::vector<std::string>{"restart", "following", "first", "second", "third"}));
 }
 
 TEST_F(TraceFollowerTest, SaysWhyAPathCannotBeFollowed) {

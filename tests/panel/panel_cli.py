@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 PANEL = os.environ.get("DEVICE_PANEL", "device-panel")
-USAGE = "usage: device-panel [--help | --version] [--at X,Y] TRACE-FILE\n"
+USAGE = "usage: device-panel [--help | --version] [--at X,Y] [--beside PID] TRACE-FILE\n"
 VERSION = re.compile(r"device-panel \d+\.\d+\.\d+\n"
                      r"Copyright \(c\) 2026 The ledblinker authors\n"
                      r"License MIT: see the LICENSE file "
@@ -33,6 +33,7 @@ class CommandLineTest(unittest.TestCase):
                     self.assertTrue(done.stdout.startswith(expected), done.stdout)
                     self.assertIn("--version", done.stdout)
                     self.assertIn("--at X,Y", done.stdout)
+                    self.assertIn("--beside PID", done.stdout)
                 else:
                     self.assertRegex(done.stdout, expected)
 
@@ -50,7 +51,12 @@ class CommandLineTest(unittest.TestCase):
                               for place in ("", "1", "1,", ",2", "1,2,3", "x,2", "1.5,2",
                                             "+1,2", "1, 2", "99999999999,0")),
                             (["--at=1;2", "a"], "--at takes a place X,Y in whole pixels; "
-                                                "given: 1;2")):
+                                                "given: 1;2"),
+                            (["--beside"], "--beside needs a process id"),
+                            *((["--beside", pid, "a"], f"--beside takes a process id; given: {pid}")
+                              for pid in ("", "0", "-5", "+5", "5x", "1.5", " 5",
+                                          "99999999999999999999")),
+                            (["--beside=x", "a"], "--beside takes a process id; given: x")):
             with self.subTest(args=args):
                 done = run(*args)
                 self.assertEqual((done.returncode, done.stdout), (2, ""))
@@ -63,6 +69,7 @@ class CommandLineTest(unittest.TestCase):
                 (["--", "--help"], {}, no_display),  # a file of that name
                 (["--at", "336,0", "trace"], {}, no_display),
                 (["--at=-1920,-8", "trace"], {}, no_display),
+                (["--beside", "4711", "trace"], {}, no_display),
                 (["trace"], {"QT_QPA_PLATFORM": "xcb"}, no_display),
                 (["trace"], {"DISPLAY": ":4711"}, "device-panel: cannot open the display :4711\n"),
         ):

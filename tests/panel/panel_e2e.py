@@ -5,19 +5,17 @@ panel_blink_driver, and beside the ledblinker program itself.
 After a start and a tick the six written LEDs are lit and 6.5 dark; one tick
 later the screenshots differ, above the status rows, in exactly those six LEDs.
 After the close the panel shows the device closed, and a window manager's
-close ends it cleanly. With PANEL_E2E_SCREENSHOTS set to a folder, the lit
-panel (device-panel.png) and both windows (ledblinker-and-panel.png) are saved
-there.
+close ends it cleanly. The pictures of docs/ are made by screenshots.py.
 """
 
 import os
-import subprocess
 import tempfile
 import time
 import unittest
 
-from panelsession import TIMEOUT, BlinkDriver, Panel, WindowManager, XServer, wait_until
-from xsession import BUTTON_CENTRE, Program, held_at_a_tick, split_run
+from panelsession import (TIMEOUT, BindMount, BlinkDriver, Panel, WindowManager, XServer,
+                          wait_until)
+from xsession import BUTTON_CENTRE, Program, held_at_a_tick, placement_faults, split_run
 
 # As the panel paints them: Lamp's colours and DevicePanel's
 # device state badges.
@@ -26,9 +24,6 @@ DARK = (0x2C, 0x3B, 0x30)
 OPEN = (0x2E, 0x7D, 0x32)
 CLOSED = (0x37, 0x47, 0x4F)
 LED_BOX = 36  # a Lamp's size
-# Where ledblinker-sim opens the panel: right of Form1's 312 pixels, clear of a frame.
-BESIDE_FORM1 = "336,0"
-SCREENSHOTS = os.environ.get("PANEL_E2E_SCREENSHOTS")
 
 # The LED rows (lit, dark) by port: 0.4 to 0.7, 1.1 and 1.3, 6.5.
 STARTED = ([], [3, 2, 1])  # six sink levels set, 0.5 not yet written
@@ -196,14 +191,25 @@ class PanelEndToEndTest(unittest.TestCase):
                                    lambda i: lamp_rows(i) == DARK_ROWS)
         self.assert_differ_in_the_six_leds(lit_image, dark_image)
 
-        if SCREENSHOTS:
-            # Three ticks at the LED program's 200 ms, so that all is shown lit.
-            for _ in range(3):
-                time.sleep(0.2)
-                driver.call("tick")
-            self.wait_for(panel, "the LEDs lit again", lambda i: lamp_rows(i) == LIT_ROWS)
-            panel.grab("png:" + os.path.join(SCREENSHOTS, "device-panel.png"))
+        driver.call("stop")
+        self.assertEqual(driver.end(), 0)
+        self.assert_closed_and_ends(panel)
 
+    def test_follows_a_trace_on_a_file_system_that_tells_nothing_of_it(self):
+        # A FUSE mount, written through the folder beneath it: only the
+        # panel's own looks at the file find the calls.
+        mount = BindMount(self.work)
+        if mount.why_not:
+            self.skipTest(f"FUSE cannot be mounted here: {mount.why_not}")
+        self.addCleanup(mount.unmount)
+        panel = self.show_panel(os.path.join(mount.mount, "calls.jsonl"))
+        driver = BlinkDriver(os.path.join(mount.beneath, "calls.jsonl"))
+        self.addCleanup(driver.stop)
+        driver.call("start")
+        driver.call("tick")
+        self.wait_for(panel, "the LEDs of ports 0 and 1 lit", lambda i: lamp_rows(i) == LIT_ROWS)
+        driver.call("tick")
+        self.wait_for(panel, "all seven LEDs dark", lambda i: lamp_rows(i) == DARK_ROWS)
         driver.call("stop")
         self.assertEqual(driver.end(), 0)
         self.assert_closed_and_ends(panel)
@@ -239,17 +245,15 @@ class PanelEndToEndTest(unittest.TestCase):
         program = Program(self.xserver)
         self.addCleanup(program.cleanup)
         window = self.xserver.wait_for_window("Form1", program.process.pid)
-        panel = self.show_panel(program.trace_path, options=("--at", BESIDE_FORM1))
+        panel = self.show_panel(program.trace_path,
+                                options=("--beside", str(program.process.pid)))
         # The panel opens beside the program's window (BesideTheProgramTest):
-        # a window that covers part of another would spoil its screenshot.
+        # a window that covers part of another would spoil the grabs here.
         self.wait_for(panel, "no LED before the press", lambda i: lamp_rows(i) == ([], []))
 
         self.xserver.click(window, *BUTTON_CENTRE)
         lit_image, dark_image = self.one_tick_apart(panel, program)
         self.assert_differ_in_the_six_leds(lit_image, dark_image)
-
-        if SCREENSHOTS:
-            self.save_both(panel, window)
 
         self.xserver.close_window(window)
         self.assertEqual(program.wait(), 0, program.errors())
@@ -267,74 +271,115 @@ class PanelEndToEndTest(unittest.TestCase):
                                            lambda image: lamp_rows(image) == rows))
         return shots
 
-    def save_both(self, panel, window):
-        """Both windows side by side while the LEDs are lit: the panel is
-        grabbed again after the program, to be sure no tick came between."""
-        shots = [os.path.join(self.work, name) for name in ("panel.png", "form.png")]
-        deadline = time.monotonic() + TIMEOUT
-        while time.monotonic() < deadline:
-            image = Image(panel.grab())
-            if lamp_rows(image) != LIT_ROWS:
-                continue
-            panel.grab(shots[0])
-            self.xserver.screenshot(window, shots[1])
-            if lamp_rows(Image(panel.grab())) == LIT_ROWS:
-                subprocess.run(["convert", shots[0], "(", "-size", "16x1", "xc:#c8c8c8", ")",
-                                shots[1], "-background", "#c8c8c8", "-gravity", "north",
-                                "+append", os.path.join(SCREENSHOTS, "ledblinker-and-panel.png")],
-                               check=True)
-                return
-        self.fail("no screenshot of both windows while the LEDs were lit")
-
 
 @unittest.skipUnless(os.environ.get("LEDBLINKER"), "ledblinker is not built")
 class BesideTheProgramTest(unittest.TestCase):
-    """The program and then the panel, as ledblinker-sim starts them: the panel,
-    told to open beside the program's window, opens beside it, not over it, and leaves it the focus.
-    With no window manager the program's window opens at 0,0; openbox centres
-    it."""
+    """The program and then the panel, told the program's process as
+    ledblinker-sim tells it: the panel stands wholly on the screen, its frame
+    too, beside the program's window (right, else left, else below) and not
+    over it, or where it covers it least when there is no room, before the
+    press and once it has grown with the program's seven lines; and it leaves
+    the program the focus. With no window manager the program's window opens
+    at 0,0; openbox centres it."""
 
-    def setUp(self):
-        self.xserver = XServer("1920x1080")
-        self.addCleanup(self.xserver.stop)
+    # (name, screen, window manager, Form1 moved to x, y or maximised first,
+    # the side before and after the press: None where there is no room)
+    CASES = [
+        ("no window manager", "1920x1080", False, None, "right", "right"),
+        ("room to the right", "1280x800", True, None, "right", "right"),
+        ("Form1 at the right edge", "1280x800", True, (900, 100), "left", "left"),
+        ("a tall narrow screen", "900x1300", True, None, "below", "below"),
+        ("room below until it grows", "1024x700", True, None, "below", None),
+        ("Form1 maximised", "1280x800", True, "maximised", None, None),
+    ]
 
     def active(self):
         return int(self.xserver.xdotool("getactivewindow"))
 
-    def open_both(self, window_manager):
+    def start(self, screen, window_manager):
+        """The X server, the window manager if asked, and the program's
+        window, drawn."""
+        self.xserver = XServer(screen)
+        self.addCleanup(self.xserver.stop)
+        if window_manager:
+            wm = WindowManager(self.xserver)
+            self.addCleanup(wm.stop)
         program = Program(self.xserver)
         self.addCleanup(program.cleanup)
         form = self.xserver.wait_for_window("Form1", program.process.pid)
         self.xserver.wait_until_drawn(form)
         if window_manager:
             wait_until(lambda: self.active() == form, TIMEOUT, what="Form1 active")
-        panel = Panel(self.xserver, program.trace_path, options=("--at", BESIDE_FORM1))
+        return program, form
+
+    def open_panel(self, program):
+        panel = Panel(self.xserver, program.trace_path,
+                      options=("--beside", str(program.process.pid)))
         self.addCleanup(panel.stop)
         self.xserver.wait_until_drawn(panel.window)
-        if window_manager:
-            time.sleep(0.5)  # for a focus change on its way
-            self.assertEqual(self.active(), form, "the panel took the focus")
+        return panel
 
-        # The press reaches the button (no window lies over it), and the panel,
-        # grown to the program's seven lines, still lies beside the program.
+    def faults(self, form, panel, side):
+        return placement_faults(self.xserver.frame(form), self.xserver.frame(panel.window),
+                                self.xserver.screen_size(), side)
+
+    def assert_beside(self, form, panel, side):
+        """Polled: the window manager moves a window after its program asks,
+        and draws one that is minimised or restored on its way."""
+        try:
+            wait_until(lambda: not self.faults(form, panel, side), TIMEOUT, what="placed")
+        except AssertionError:
+            pass
+        self.assertEqual(self.faults(form, panel, side), [])
+
+    def press_and_grow(self, form, panel):
+        """The press reaches the button (no window lies over it), and the
+        panel grows to the program's seven lines. The panel may lie under a
+        maximised Form1: its frame tells it has grown."""
+        height = self.xserver.frame(panel.window)[3]
         self.xserver.click(form, *BUTTON_CENTRE)
-        wait_until(lambda: sum(map(len, lamps(Image(panel.grab())))) == 7, TIMEOUT,
-                   what="the program's seven lines in the panel")
-        time.sleep(0.2)
-        a, b = window_rect(self.xserver, form), window_rect(self.xserver, panel.window)
-        overlap = a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
-        self.assertFalse(overlap, f"Form1 at {a} and the panel at {b} overlap")
-        self.xserver.close_window(form)
-        self.assertEqual(program.wait(), 0, program.errors())
+        wait_until(lambda: self.xserver.frame(panel.window)[3] > height, TIMEOUT,
+                   what="the panel grown with the program's lines")
 
-    def test_with_no_window_manager(self):
-        self.open_both(window_manager=False)
+    def test_beside_the_program_before_and_after_the_press(self):
+        for name, screen, window_manager, change, before, after in self.CASES:
+            with self.subTest(name):
+                program, form = self.start(screen, window_manager)
+                if change == "maximised":
+                    size = self.xserver.screen_size()
+                    self.xserver.maximise(form)
+                    wait_until(lambda: self.xserver.frame(form)[2:] == size, TIMEOUT,
+                               what="Form1 maximised")
+                elif change:
+                    self.xserver.xdotool("windowmove", "--sync", str(form), *map(str, change))
+                panel = self.open_panel(program)
+                if window_manager:
+                    time.sleep(0.5)  # for a focus change on its way
+                    self.assertEqual(self.active(), form, "the panel took the focus")
+                self.assert_beside(form, panel, before)
+                self.press_and_grow(form, panel)
+                self.assert_beside(form, panel, after)
+                self.xserver.close_window(form)
+                self.assertEqual(program.wait(), 0, program.errors())
+                self.doCleanups()
 
     @unittest.skipUnless(WindowManager.program, "openbox is not installed")
-    def test_under_a_window_manager(self):
-        wm = WindowManager(self.xserver)
-        self.addCleanup(wm.stop)
-        self.open_both(window_manager=True)
+    def test_beside_a_minimised_program_minimised_itself(self):
+        program, form = self.start("1280x800", True)
+        self.xserver.xdotool("windowmove", "--sync", str(form), "100", "500")
+        self.xserver.xdotool("windowminimize", "--sync", str(form))
+        wait_until(lambda: self.xserver.is_minimised(form), TIMEOUT, what="Form1 minimised")
+        panel = Panel(self.xserver, program.trace_path,
+                      options=("--beside", str(program.process.pid)), visible=False)
+        self.addCleanup(panel.stop)
+        wait_until(lambda: self.xserver.is_minimised(panel.window), TIMEOUT,
+                   what="the panel minimised")
+        # Beside Form1's place, to be restored there.
+        self.assert_beside(form, panel, "right")
+        for window in (form, panel.window):
+            self.xserver.xdotool("windowactivate", "--sync", str(window))
+            wait_until(lambda: not self.xserver.is_minimised(window), TIMEOUT, what="restored")
+        self.assert_beside(form, panel, "right")
 
 
 if __name__ == "__main__":

@@ -19,14 +19,17 @@ SIM_DIR = os.environ.get("LEDBLINKER_SIM_DIR", "")
 
 class Panel:
     """device-panel in the X server, on a trace file that need not exist yet
-    (a name, or the system's bytes), with further options and environment."""
+    (a name, or the system's bytes), with further options and environment;
+    its window is waited for shown, or with visible False only made (it may
+    start minimised)."""
 
-    def __init__(self, xserver, trace, program=PANEL, options=(), **env):
+    def __init__(self, xserver, trace, program=PANEL, options=(), visible=True, **env):
         env = dict(os.environ, DISPLAY=xserver.display, **env)
         env.pop("QT_QPA_PLATFORM", None)
         self.xserver = xserver
         self.process = subprocess.Popen([program, *options, "--", trace], env=env)
-        self.window = xserver.wait_for_window("Simulated device", self.process.pid, TIMEOUT)
+        self.window = xserver.wait_for_window("Simulated device", self.process.pid, TIMEOUT,
+                                              visible=visible)
 
     def grab(self, out="ppm:-"):
         """The window's pixels (8-bit PPM), or written to out."""
@@ -66,6 +69,35 @@ class WindowManager:
         self.process.terminate()
         self.process.wait(timeout=TIMEOUT)
         self.config.cleanup()
+
+
+class BindMount:
+    """bindfs's mirror (FUSE) of a folder beneath it, both in the folder given:
+    what is written through the folder beneath reaches the mount with no word
+    to inotify, as on a network file system. why_not says why FUSE cannot be
+    mounted here, if it cannot."""
+
+    def __init__(self, folder):
+        self.beneath = os.path.join(folder, "beneath")
+        self.mount = os.path.join(folder, "mount")
+        os.mkdir(self.beneath)
+        os.mkdir(self.mount)
+        self.why_not = None
+        if not shutil.which("bindfs"):
+            self.why_not = "bindfs is not installed (Debian's bindfs and fuse3)"
+            return
+        done = subprocess.run(["bindfs", self.beneath, self.mount], capture_output=True,
+                              text=True, timeout=TIMEOUT)
+        if done.returncode != 0:
+            self.why_not = f"bindfs could not mount a folder: {done.stderr.strip()}"
+        elif not os.path.ismount(self.mount):
+            self.why_not = "bindfs said it mounted the folder, but it is not mounted"
+
+    def unmount(self):
+        if self.why_not is None:
+            unmount = shutil.which("fusermount3") or "fusermount"
+            subprocess.run([unmount, "-u", "-z", self.mount], check=True, timeout=TIMEOUT)
+            self.why_not = "unmounted"
 
 
 class BlinkDriver:

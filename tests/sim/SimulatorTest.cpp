@@ -26,7 +26,7 @@ using testsupport::SimTrace;
 
 namespace {
 
-// The codes as the README gives them, written out on purpose: a check of
+// The codes as docs/simulator.md gives them, written out on purpose: a check of
 // trace/TraceFormat.h, not a copy of it.
 enum SimResult : std::int32_t {
     Ok = 0,

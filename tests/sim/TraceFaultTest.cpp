@@ -58,6 +58,9 @@ enum ChildFault : int {
     NoSmallDisk = 16,
 };
 
+// The simulator's answer to a reference not open, as docs/simulator.md gives it.
+constexpr std::int32_t NotOpen = 3;
+
 void require(bool ok, ChildFault fault) {
     if (!ok) {
         _exit(fault);
@@ -78,8 +81,9 @@ std::string describe(int status) {
 }
 
 // Init, open, data calls, and the close: calls in all. What the trace took is
-// collected before the close and after it.
-void blinkMany(int calls, const std::function<void()>& collect) {
+// collected before the close and after it. On a device shared with another
+// thread, the close may find it closed already.
+void blinkMany(int calls, const std::function<void()>& collect, bool shared = false) {
     require(DeviceLibrary::InitJovLibraries() == 0, CallFailed);
     DeviceRef ref;
     require(DeviceLibrary::OpenFirstJovDevice(ref) == 0, CallFailed);
@@ -87,7 +91,8 @@ void blinkMany(int calls, const std::function<void()>& collect) {
         require(DeviceLibrary::SetDataBit(ref, 0, 5, k % 2 ? -1 : 0) == 0, CallFailed);
     }
     collect();
-    require(DeviceLibrary::CloseJovDevice(ref) == 0, CallFailed);
+    const std::int32_t closed = DeviceLibrary::CloseJovDevice(ref);
+    require(closed == 0 || (shared && closed == NotOpen), CallFailed);
     collect();
 }
 
@@ -180,6 +185,7 @@ protected:
 
     // How the child ended, and what it said.
     std::string ended(int status) const { return describe(status) + "\n" + errors_; }
+    const std::string& errors() const { return errors_; }
 
     // The child's standard error, which must report the trace's fault once.
     void expectReportedOnce(const std::string& what) const {
@@ -487,6 +493,17 @@ bool mountSmallDisk(const fs::path& path, std::size_t bytes) {
            mount("ledblinker-test", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
 }
 
+// Waits for the programs: whether each ended with exit status 0.
+bool allEndedWell(const std::vector<pid_t>& programs) {
+    bool well = true;
+    for (pid_t program : programs) {
+        int status = 0;
+        well = waitpid(program, &status, 0) == program && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0 && well;
+    }
+    return well;
+}
+
 // Fills the disk that file lies on: appends until nothing more goes.
 void fill(int file) {
     static const std::string block(4096, 'x');
@@ -494,12 +511,39 @@ void fill(int file) {
     }
 }
 
-// Two programs on one trace, on a full disk: a small file system that a filler
+// Two writers on one trace, on a full disk: a small file system that a filler
 // file fills again and again, each time leaving a little room that the two
 // writers race for. Neither tears the other's line nor takes back more than its
 // own part, every call is in the trace or in a count, and a count comes with
-// the call that ends its gap: never two counts in a row.
-TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
+// the call that ends its gap: never two counts in a row. The writers are two
+// programs, or two threads of one, which share its file lock.
+enum class Writers { Processes, Threads };
+
+struct WritersCase {
+    const char* name;
+    Writers writers;
+};
+
+void PrintTo(const WritersCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class TwoWritersTest : public TraceFaultTest, public testing::WithParamInterface<WritersCase> {};
+
+// Each entry point called once, so that threads that call it next find it
+// bound: the binding is for one thread.
+constexpr int BindingCalls = 5;
+void bindEveryEntry() {
+    DeviceRef ref;
+    require(DeviceLibrary::InitJovLibraries() == 0 && DeviceLibrary::OpenFirstJovDevice(ref) == 0 &&
+                DeviceLibrary::SetISink(ref, 0, 5, 15) == 0 &&
+                DeviceLibrary::SetDataBit(ref, 0, 5, 0) == 0 &&
+                DeviceLibrary::CloseJovDevice(ref) == 0,
+            CallFailed);
+}
+
+TEST_P(TwoWritersTest, OnAFullDiskTheyLoseNoCallUncountedAndTearNoLine) {
+    const Writers writers = GetParam().writers;
     constexpr int Calls = 5000; // each
     constexpr std::size_t Room = 8192;
     const fs::path disk = at("disk");
@@ -510,23 +554,39 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
         int done[2];
         int go[2];
         require(pipe(done) == 0 && pipe(go) == 0, SetupFailed);
-        pid_t writers[2];
-        for (pid_t& writer : writers) {
-            writer = fork();
-            if (writer == 0) {
-                close(done[0]);
-                close(go[1]);
-                // The last call waits for room, so that it carries the count.
-                blinkMany(Calls, [&, last = false]() mutable {
+        // The last call waits for room, so that it carries the count. Of two
+        // threads on the one device, the close that comes second finds it
+        // closed.
+        const auto write = [&] {
+            blinkMany(
+                Calls,
+                [&, last = false]() mutable {
                     char byte = 0;
-                    if (!last && (write(done[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)) {
+                    if (!last && (::write(done[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1)) {
                         _exit(SetupFailed);
                     }
                     last = true;
-                });
-                _exit(0);
+                },
+                writers == Writers::Threads);
+        };
+        std::vector<pid_t> programs;
+        std::vector<std::thread> threads;
+        if (writers == Writers::Threads) {
+            bindEveryEntry();
+            threads.emplace_back(write);
+            threads.emplace_back(write);
+        } else {
+            for (int k = 0; k < 2; ++k) {
+                const pid_t writer = fork();
+                if (writer == 0) {
+                    close(done[0]);
+                    close(go[1]);
+                    write();
+                    _exit(0);
+                }
+                require(writer > 0, SetupFailed);
+                programs.push_back(writer);
             }
-            require(writer > 0, SetupFailed);
         }
         const int filler = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         require(filler >= 0 && fcntl(done[0], F_SETFL, O_NONBLOCK) == 0, SetupFailed);
@@ -538,13 +598,11 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
             char byte = 0;
             finished += read(done[0], &byte, 1) == 1 ? 1 : 0;
         }
-        require(ftruncate(filler, 0) == 0 && write(go[1], "gg", 2) == 2, SetupFailed);
-        for (pid_t writer : writers) {
-            int writerStatus = 0;
-            require(waitpid(writer, &writerStatus, 0) == writer && WIFEXITED(writerStatus) &&
-                        WEXITSTATUS(writerStatus) == 0,
-                    CallFailed);
+        require(ftruncate(filler, 0) == 0 && ::write(go[1], "gg", 2) == 2, SetupFailed);
+        for (std::thread& thread : threads) {
+            thread.join();
         }
+        require(allEndedWell(programs), CallFailed);
         fs::copy_file(trace, at("got"));
     });
     if (WIFEXITED(status) && WEXITSTATUS(status) == NoSmallDisk) {
@@ -572,10 +630,99 @@ TEST_F(TraceFaultTest, TwoWritersOnAFullDiskLoseNoCallUncountedAndTearNoLine) {
     ASSERT_GE(got.size(), 2U);
     const Tally t = tally(got);
     EXPECT_GT(t.lost, 0) << "the disk was never full";
-    EXPECT_EQ(t.calls + t.lost, 2 * Calls)
+    EXPECT_EQ(t.calls + t.lost, 2 * Calls + (writers == Writers::Threads ? BindingCalls : 0))
         << "every call is either in the trace or counted as lost";
     EXPECT_EQ(got[got.size() - 1].call, "CloseJovDevice");
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, TwoWritersTest,
+                         testing::Values(WritersCase{"TwoPrograms", Writers::Processes},
+                                         WritersCase{"TwoThreadsOfOne", Writers::Threads}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// Short-lived programs on a full disk, which each end while their last calls
+// are lost: each counts them as it ends, once the disk has room again, or
+// says on standard error that they are missing, uncounted, while it has none.
+struct ShortLivedCase {
+    const char* name;
+    bool roomAtTheEnd;
+};
+
+void PrintTo(const ShortLivedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ShortLivedWritersTest : public TraceFaultTest,
+                              public testing::WithParamInterface<ShortLivedCase> {};
+
+TEST_P(ShortLivedWritersTest, EachCountsTheCallsItLostAsItEnds) {
+    const bool roomAtTheEnd = GetParam().roomAtTheEnd;
+    constexpr int Writers = 20;
+    constexpr int Calls = 50; // each
+    const fs::path disk = at("disk");
+    fs::create_directories(disk);
+    const fs::path trace = disk / "trace";
+    const int status = inChild(trace, [&] {
+        require(mountSmallDisk(disk, std::size_t{1} << 20), NoSmallDisk);
+        const int filler = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        require(filler >= 0, SetupFailed);
+        fill(filler);
+        int done[2];
+        int go[2];
+        require(pipe(done) == 0 && pipe(go) == 0, SetupFailed);
+        std::vector<pid_t> writers;
+        for (int k = 0; k < Writers; ++k) {
+            const pid_t writer = fork();
+            if (writer == 0) {
+                blinkMany(Calls, [] {});
+                char byte = 0;
+                require(::write(done[1], &byte, 1) == 1 && read(go[0], &byte, 1) == 1, SetupFailed);
+                // As a program ends, with what the library leaves for it.
+                std::exit(0);
+            }
+            require(writer > 0, SetupFailed);
+            writers.push_back(writer);
+        }
+        for (int k = 0; k < Writers; ++k) {
+            char byte = 0;
+            require(read(done[0], &byte, 1) == 1, SetupFailed);
+        }
+        require(!roomAtTheEnd || ftruncate(filler, 0) == 0, SetupFailed);
+        const std::string goes(Writers, 'g');
+        require(::write(go[1], goes.data(), goes.size()) == Writers, SetupFailed);
+        require(allEndedWell(writers), CallFailed);
+        fs::copy_file(trace, at("got"));
+    });
+    if (WIFEXITED(status) && WEXITSTATUS(status) == NoSmallDisk) {
+        GTEST_SKIP() << "no mount namespace for a small file system of the test's own";
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ended(status);
+
+    const std::vector<TraceCall> got = readTrace(at("got"));
+    const Tally t = tally(got);
+    int said = 0;
+    for (std::size_t at = 0;
+         (at = errors().find("calls are missing from trace file " + trace.string() +
+                                 ", and so is their count: No space left on device",
+                             at)) != std::string::npos;
+         ++at) {
+        ++said;
+    }
+    EXPECT_EQ(t.calls, 0) << "the disk had room during the calls";
+    if (roomAtTheEnd) {
+        EXPECT_EQ(got.size(), std::size_t{Writers}) << "one count for each writer";
+        EXPECT_EQ(t.lost, Writers * Calls) << "every call is counted as lost";
+        EXPECT_EQ(said, 0) << errors();
+    } else {
+        EXPECT_THAT(got, testing::IsEmpty());
+        EXPECT_EQ(said, Writers) << errors();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ShortLivedWritersTest,
+                         testing::Values(ShortLivedCase{"RoomAtTheEnd", true},
+                                         ShortLivedCase{"NoRoomAtTheEnd", false}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 // A full device: every write fails; reported once, and the calls go on.
 TEST_F(TraceFaultTest, AFullDeviceIsReportedOnceAndTheCallsGoOn) {

@@ -19,7 +19,9 @@ std::filesystem::path programFolder();
 // Windows, in the same folder.
 std::filesystem::path besideThisProgram(const std::string& name);
 #if defined(_WIN32)
-// The system's own words for an error code, without the closing full stop.
+// The system's own words for an error code, without the closing full stop:
+// read here on their own, not through win32/'s, so that the binding's message
+// is held to what the system says rather than to the code that made it.
 std::string systemMessage(unsigned long code);
 // Loads a library by the standard search of LoadLibrary, current directory
 // and PATH included; true when it loaded.

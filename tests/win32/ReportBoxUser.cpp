@@ -87,18 +87,19 @@ void ReportBoxUser::use(HWND owner, DWORD thread, const std::function<void(HWND)
 }
 
 CapturedStandardError::CapturedStandardError() : path_(testing::TempDir() + "stderr.txt") {
-    file_ = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE) {
+    const HANDLE file = CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot make " + path_);
     }
+    file_.reset(file);
     previous_ = GetStdHandle(STD_ERROR_HANDLE);
-    SetStdHandle(STD_ERROR_HANDLE, file_);
+    SetStdHandle(STD_ERROR_HANDLE, file);
 }
 
 CapturedStandardError::~CapturedStandardError() {
     SetStdHandle(STD_ERROR_HANDLE, previous_);
-    CloseHandle(file_);
+    file_.reset();
     DeleteFileA(path_.c_str());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win32/Handle.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -38,13 +40,11 @@ class CapturedStandardError {
 public:
     CapturedStandardError();
     ~CapturedStandardError();
-    CapturedStandardError(const CapturedStandardError&) = delete;
-    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
 
     std::string text() const;
 
 private:
     std::string path_;
-    HANDLE file_;
+    win32::Handle file_;
     HANDLE previous_;
 };

@@ -1,26 +1,19 @@
 // Stands in for device-panel.exe beside the Windows launcher in its tests,
-// until the Windows device panel is built: a product not yet there, not a
-// copy of one. It writes how it was started to device-panel.started beside
-// itself, a line each in UTF-8: its command line, the show state it was
-// given, and Form1's frame as this system gives it to any program (left, top,
-// right, bottom); then it waits until it is ended.
+// so that they can see how the launcher starts the panel. It writes how it
+// was started to device-panel.started beside itself, a line each in UTF-8:
+// its command line, the show state it was given, and the program that the
+// process named by --beside runs (its path, or "none"); then it waits until
+// it is ended.
+
+#include "win32/Handle.h"
+#include "win32/WideText.h"
 
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <cwchar>
 #include <string>
-
-namespace {
-
-std::string utf8(const std::wstring& text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-}
-
-} // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::wstring path(32768, L'\0');
@@ -32,15 +25,23 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     GetStartupInfoW(&startup);
     const std::wstring show =
         (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_wstring(startup.wShowWindow) : L"none";
-    RECT frame{};
-    HWND form1 = FindWindowW(L"Form1", nullptr);
-    const std::wstring form1Frame =
-        form1 && GetWindowRect(form1, &frame)
-            ? std::to_wstring(frame.left) + L"," + std::to_wstring(frame.top) + L"," +
-                  std::to_wstring(frame.right) + L"," + std::to_wstring(frame.bottom)
-            : L"none";
+    std::wstring beside = L"none";
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    for (int i = 1; arguments && i + 1 < count; ++i) {
+        if (std::wstring(arguments[i]) == L"--beside") {
+            const win32::Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                                    std::wcstoul(arguments[i + 1], nullptr, 10)));
+            std::wstring image(32768, L'\0');
+            DWORD size = static_cast<DWORD>(image.size());
+            if (process && QueryFullProcessImageNameW(process.get(), 0, image.data(), &size)) {
+                beside = image.substr(0, size);
+            }
+        }
+    }
+    LocalFree(arguments);
     const std::string record =
-        utf8(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + form1Frame + L"\n");
+        win32::narrow(std::wstring(GetCommandLineW()) + L"\n" + show + L"\n" + beside + L"\n");
 
     // Written whole under another name first, so that the test never reads
     // half of it.

@@ -6,6 +6,8 @@
 // With "--events MS", also the state changes told meanwhile (a hook out of
 // context), one line each: "event CHILD".
 
+#include "win32/WideText.h"
+
 #include <oleacc.h>
 #include <windows.h>
 
@@ -25,14 +27,12 @@ void CALLBACK told(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, D
     }
 }
 
+// As UTF-8; the string is freed.
 std::string utf8(BSTR text) {
     if (!text) {
         return {};
     }
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
-    bytes.resize(bytes.size() - 1);
+    std::string bytes = win32::narrow(text);
     SysFreeString(text);
     return bytes;
 }

@@ -51,7 +51,7 @@ class LibrarySearchTest(WineSessionTest):
         self.assertEqual(len(boxes), 1, boxes)
         return box, errors[errors.index(ERROR_LINE):].splitlines()[0], boxes[0]
 
-    def test_a_copy_on_path_is_not_loaded(self):
+    def test_a_copy_on_path_is_not_loaded_and_the_report_says_where_the_dll_goes(self):
         on_path = self.folder()
         shutil.copy(os.path.join(SIM_DIR, LIBRARY), on_path)
         path_env = {"WINEPATH": windows_path(on_path)}
@@ -62,8 +62,14 @@ class LibrarySearchTest(WineSessionTest):
         self.xserver.click(window, *BUTTON_CENTRE)
         box, line, box_text = self.report(program, window)
         self.assertEqual(program.loaded_libraries(), [])
-        for text in (line, box_text):
+        # What to do: where the program looked, and where the DLL goes.
+        bits = 32 if WINEARCH == "win32" else 64
+        for text in (line, box_text.replace("\\\\", "\\")):
             self.assertIn(f"cannot load device library {LIBRARY}", text)
+            self.assertIn(f"; searched, in order: {windows_path(program.program_dir)}"
+                          " (beside ledblinker.exe), ", text)
+            self.assertIn(f"; put the maker's {bits}-bit {LIBRARY} beside ledblinker.exe or in ",
+                          text)
         self.xserver.key(box, "Return")
         self.assertEqual(program.wait(), 1)
         self.assertEqual(program.calls(), [])

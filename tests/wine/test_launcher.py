@@ -7,6 +7,7 @@ left running when it is killed."""
 import glob
 import json
 import os
+import re
 import shutil
 import signal
 import tempfile
@@ -15,8 +16,8 @@ import unittest
 from winesession import (LIBRARY, PANEL_EXE, PROGRAM_EXE, START_TIMEOUT, WineProgram,
                          WineSessionTest, panel_lamps, running, windows_path)
 from test_panel import TITLE, all_six
-from xsession import (BUTTON_CENTRE, SIM_DIR, held_at_a_tick, split_run, wait_for_ticks,
-                      wait_until)
+from xsession import (BUTTON_CENTRE, SIM_DIR, held_at_a_tick, placement_faults, split_run,
+                      wait_for_ticks, wait_until)
 
 LAUNCHER_EXE = os.environ.get("LEDBLINKER_SIM_LAUNCHER_EXE", "ledblinker-sim.exe")
 PANEL_STAND_IN_EXE = os.environ.get("LEDBLINKER_PANEL_STAND_IN_EXE", "panel_stand_in.exe")
@@ -24,16 +25,19 @@ PANEL_STAND_IN_EXE = os.environ.get("LEDBLINKER_PANEL_STAND_IN_EXE", "panel_stan
 # the programs' paths and the trace's are the system's UTF-16 ones.
 FOLDER = "Geräte für Jörg Ωμέγα"
 SW_SHOWNOACTIVATE = "4"
+# How far apart wine's frames and openbox's may leave two windows that touch.
+FRAME_GAP = 8
 
 
 class Launch(WineProgram):
     """ledblinker-sim.exe started in a simulator folder of its own, beside
     ledblinker.exe (unless without_program) and the simulated rakjov.dll, and
     with_panel panel_exe (the panel's stand-in) as device-panel.exe; trace,
-    when given, is RAKJOV_SIM_TRACE."""
+    when given, is RAKJOV_SIM_TRACE; minimised, started as a shortcut set to
+    run minimised starts it (start /min)."""
 
     def __init__(self, prefix, with_panel=False, without_program=False, trace=None, cwd=None,
-                 panel_exe=PANEL_STAND_IN_EXE):
+                 panel_exe=PANEL_STAND_IN_EXE, minimised=False):
         self.prefix = prefix
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-launcher-")
         self.program_dir = os.path.join(self.folder, FOLDER)
@@ -53,7 +57,9 @@ class Launch(WineProgram):
         # Where the simulator writes, once the test knows.
         self.trace_path = None
         self.server = None
-        self.run(prefix.command(self.program), env, cwd)
+        command = (("start", "/min", "/wait", "/unix", self.program) if minimised
+                   else (self.program,))
+        self.run(prefix.command(*command), env, cwd)
 
     def path(self, name):
         return os.path.join(self.program_dir, name)
@@ -64,13 +70,13 @@ class Launch(WineProgram):
 
     def panel_start(self):
         """The panel stand-in's command line, the show state it was given and
-        Form1's frame rectangle as Windows gave it to the stand-in, once it
-        has started."""
+        the program of the process it is to stand beside, once it has
+        started."""
         record = self.path("device-panel.started")
         wait_until(lambda: os.path.exists(record), START_TIMEOUT, what="the panel started")
         with open(record, encoding="utf-8") as f:
-            command_line, show, frame = f.read().splitlines()
-        return command_line, show, [int(n) for n in frame.split(",")]
+            command_line, show, beside = f.read().splitlines()
+        return command_line, show, beside
 
 
 class LauncherTest(WineSessionTest):
@@ -159,17 +165,14 @@ class LauncherTest(WineSessionTest):
                 self.assertTrue(os.path.isfile(path), "the trace is kept")
                 self.assertEqual(self.own_traces(), [])
 
-    def test_the_panel_starts_beside_form1_without_the_focus_and_ends_with_ledblinker(self):
+    def test_the_panel_is_told_ledblinker_and_starts_without_the_focus_and_ends_with_it(self):
         launch, window = self.start(with_panel=True)
-        command_line, show, (_, top, right, _) = launch.panel_start()
+        command_line, show, beside = launch.panel_start()
         trace = self.own_traces()[0]
-        self.assertEqual(command_line,
-                         f'"{windows_path(launch.path("device-panel.exe"))}" '
-                         f'--at {right},{top} -- "{windows_path(trace)}"')
-        # Wine gives a window the frame of Windows' own metrics, a little
-        # wider than the window manager's around it: right of both.
-        x, _, width, _ = self.xserver.frame(window)
-        self.assertGreaterEqual(right, x + width)
+        self.assertRegex(command_line,
+                         rf'^"{re.escape(windows_path(launch.path("device-panel.exe")))}" '
+                         rf'--beside \d+ -- "{re.escape(windows_path(trace))}"$')
+        self.assertEqual(beside, windows_path(launch.path("ledblinker.exe")))
         self.assertEqual(show, SW_SHOWNOACTIVATE)
         launch.trace_path = trace
         self.blink(launch, window)
@@ -177,33 +180,71 @@ class LauncherTest(WineSessionTest):
         self.assertEqual(launch.running("device-panel.exe"), [])
         self.assertEqual(self.own_traces(), [])
 
+    def panel_window(self, launch, visible=True):
+        """The real panel's window, once made (and drawn, if visible)."""
+        panel = wait_until(lambda: [w for pid in launch.running("device-panel.exe")
+                                    for w in self.xserver.find_windows(TITLE, pid, visible)],
+                           START_TIMEOUT, what=TITLE)[0]
+        if visible:
+            self.xserver.wait_until_drawn(panel)
+        return panel
+
     def start_with_panel(self):
         """The launcher with the real panel beside it: Form1 and the panel's
         window, once drawn."""
         launch, window = self.start(with_panel=True, panel_exe=PANEL_EXE)
-        panel = wait_until(lambda: [w for pid in launch.running("device-panel.exe")
-                                    for w in self.xserver.find_windows(TITLE, pid)],
-                           START_TIMEOUT, what=TITLE)[0]
-        self.xserver.wait_until_drawn(panel)
-        return launch, window, panel
+        return launch, window, self.panel_window(launch)
 
-    def test_the_real_panel_shows_beside_form1_follows_it_and_ends_with_it(self):
+    def assert_beside(self, window, panel, side):
+        """Wine gives a window the frame of Windows' own metrics, a little
+        larger than openbox's around it: the panel stands that much further
+        off. Polled: openbox moves a window after its program asks."""
+        def faults():
+            return placement_faults(self.xserver.frame(window), self.xserver.frame(panel),
+                                    self.xserver.screen_size(), side, gap=FRAME_GAP)
+        try:
+            wait_until(lambda: not faults(), what="the panel placed")
+        except AssertionError:
+            pass
+        self.assertEqual(faults(), [])
+
+    def test_the_real_panel_stands_beside_form1_follows_it_and_ends_with_it(self):
         launch, window, panel = self.start_with_panel()
-        x, y, width, height = self.xserver.frame(window)
-        panel_x, panel_y, _, _ = self.xserver.frame(panel)
-        # Right of Form1, not over it, beside it.
-        self.assertGreaterEqual(panel_x, x + width)
-        self.assertLess(panel_y, y + height)
+        self.assert_beside(window, panel, "right")
         launch.trace_path = self.own_traces()[0]
+        height = self.xserver.frame(panel)[3]
         self.blink(launch, window)
         # Held at a tick that lit them, the panel comes to rest on it.
         with held_at_a_tick(launch.running("ledblinker.exe")[0], launch.calls, -1):
             wait_until(lambda: {name: lit for name, (lit, _, _) in
                                 panel_lamps(self.prefix).items()} == all_six(True),
                        step=0.05, what="the six lit")
+        # Grown with the program's lines, and still beside it.
+        self.assertGreater(self.xserver.frame(panel)[3], height)
+        self.assert_beside(window, panel, "right")
         self.close(launch, window)
         self.assertEqual(launch.running("device-panel.exe"), [])
         self.assertEqual(self.own_traces(), [])
+
+    def test_started_minimised_the_real_panel_starts_minimised_and_comes_back_beside_form1(self):
+        launch = Launch(self.prefix, with_panel=True, panel_exe=PANEL_EXE, minimised=True)
+        self.addCleanup(launch.cleanup)
+        window = wait_until(lambda: [w for pid in launch.running("ledblinker.exe")
+                                     for w in self.xserver.find_windows("Form1", pid, False)],
+                            START_TIMEOUT, what="Form1")[0]
+        panel = self.panel_window(launch, visible=False)
+        for shown in (window, panel):
+            wait_until(lambda: self.xserver.is_minimised(shown), START_TIMEOUT, what="minimised")
+        # Restored, as their user restores them: the panel stands beside Form1.
+        for shown in (window, panel):
+            self.xserver.activate(shown)
+            wait_until(lambda: not self.xserver.is_minimised(shown), what="restored")
+        self.xserver.wait_until_drawn(panel)
+        self.assert_beside(window, panel, None)
+        launch.trace_path = self.own_traces()[0]
+        self.blink(launch, window)
+        self.assert_beside(window, panel, None)
+        self.close(launch, window)
 
     def offered_the_focus(self, panel):
         """Once the window manager has offered the newly mapped panel the

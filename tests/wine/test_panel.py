@@ -10,9 +10,12 @@ import shutil
 import time
 import unittest
 
-from winesession import (MESSAGE_BOX_TRACE, PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
+from winesession import (PANEL_EXE, START_TIMEOUT, WinePanel, WineSessionTest,
                          windows_path)
 from xsession import BUTTON_CENTRE, held_at_a_tick, wait_until
+
+# Holds a folder open with no sharing (FolderHolder.cpp).
+FOLDER_HOLDER = os.environ.get("LEDBLINKER_FOLDER_HOLDER", "folder_holder.exe")
 
 TITLE = "Simulated device"
 LIT = (0x4c, 0xf0, 0x6c)
@@ -100,6 +103,12 @@ class PanelSessionTest(WineSessionTest):
         wait_until(lambda: self.drawn_as(window, lamps, expected), step=0.005,
                    what=f"{what}, drawn")
 
+    def write_and_wait(self, panel, window, trace, text, expected, what, mode="a"):
+        """The text written to the trace, then the lamps shown as expected."""
+        with open(trace, mode) as f:
+            f.write(text)
+        self.wait_for_lamps(panel, window, expected, what)
+
     def shows(self, window, colour):
         image = self.xserver.image(window)
         pixel = bytes((colour[2], colour[1], colour[0]))
@@ -152,14 +161,12 @@ class PanelTest(PanelSessionTest):
         self.assertEqual(panel.lamps()["LED 4.0"][1], "sink 7")
         self.assertEqual(panel.readouts()["Last call"], "SetDataBit 0.1 value 0 → 0 ok")
         # Written again in place, as cp does: another trace in the same file.
-        with open(trace, "w") as f:
-            f.write(call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
-                    data(9, 2, 3, -1))
-        self.wait_for_lamps(panel, window, {"LED 2.3": True}, "the rewritten trace")
+        self.write_and_wait(panel, window, trace,
+                            call(7, "InitJovLibraries") + call(8, "OpenFirstJovDevice") +
+                            data(9, 2, 3, -1), {"LED 2.3": True}, "the rewritten trace", "w")
         # Appended to, then replaced by a new file.
-        with open(trace, "a") as f:
-            f.write(data(10, 2, 3, 0))
-        self.wait_for_lamps(panel, window, {"LED 2.3": False}, "the appended line")
+        self.write_and_wait(panel, window, trace, data(10, 2, 3, 0), {"LED 2.3": False},
+                            "the appended line")
         new = os.path.join(self.folder, "new.trace")
         with open(new, "w") as f:
             f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
@@ -178,7 +185,7 @@ class PanelTest(PanelSessionTest):
         with open(trace, "w") as f:
             f.write(call(1, "InitJovLibraries") + bad + "\n")
         panel, _ = self.show_panel(trace)
-        wait_until(lambda: panel.readouts().get("Bad lines") == f"1, the last: {bad}", 20,
+        wait_until(lambda: panel.readouts().get("Bad lines") == f"1, the last: {bad}",
                    what="the bad line told")
         self.assertEqual(panel.descriptions(),
                          {"Device": "", "Last call": "", "Toggle period": "", "Bad lines": bad,
@@ -203,6 +210,28 @@ class PanelTest(PanelSessionTest):
             f.write(call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
                     data(3, 7, 7, -1))
         self.wait_for_lamps(panel, window, {"LED 7.7": True}, "the trace once made")
+
+    def test_follows_where_the_folders_changes_cannot_be_had_and_says_it_polls(self):
+        # Another program holds the folder with no sharing: the panel cannot
+        # have its change notification, as on a network share that gives none.
+        trace = os.path.join(self.folder, "calls.trace")
+        holder = subprocess.Popen(self.prefix.command(FOLDER_HOLDER, windows_path(self.folder)),
+                                  env=self.prefix.env(), stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.stdout.close)
+        self.addCleanup(holder.wait, timeout=30)
+        self.addCleanup(holder.stdin.close)
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        panel, window = self.show_panel(trace)
+        wait_until(lambda: panel.readouts().get("Trace") ==
+                   windows_path(trace) + " (waiting for the file, changes polled)",
+                   what="the row saying that it polls")
+        self.write_and_wait(panel, window, trace,
+                            call(1, "InitJovLibraries") + call(2, "OpenFirstJovDevice") +
+                            data(3, 7, 7, -1), {"LED 7.7": True}, "the trace once made", "w")
+        self.write_and_wait(panel, window, trace, data(4, 7, 7, 0), {"LED 7.7": False},
+                            "the trace appended to")
+        self.assertEqual(panel.readouts()["Trace"], windows_path(trace) + " (changes polled)")
 
     def test_a_long_trace_is_read_in_bounded_memory(self):
         size = 150 * 1024 * 1024
@@ -241,14 +270,29 @@ class PanelTest(PanelSessionTest):
         wait_until(caught_up, 120, step=0.2, what="the long trace read")
         self.assertLess(peak, size // 2, f"{peak / 2**20:.0f} MiB resident")
 
+    def test_a_place_off_every_screen_is_brought_onto_the_nearest(self):
+        width, height = self.xserver.screen_size()
+        for place in ("5000,5000", "-3000,100", "100,-3000"):
+            with self.subTest(place=place):
+                panel, window = self.show_panel(os.path.join(self.folder, "trace"),
+                                                ("--at", place))
+                x, y, w, h = self.xserver.frame(window)
+                self.assertTrue(x >= 0 and y >= 0 and x + w <= width and y + h <= height,
+                                f"the panel at {(x, y, w, h)} on a screen of {width} x {height}")
+                panel.cleanup()
+
     def test_the_command_line(self):
         help_text = self.prefix.run(PANEL_EXE, "--help")
         self.assertTrue(help_text.startswith("usage: device-panel [--help | --version]"),
                         help_text)
         self.assertIn("--at X,Y", help_text)
+        self.assertIn("--beside PID", help_text)
         self.assertTrue(self.prefix.run(PANEL_EXE, "--version").startswith("device-panel "))
         for args, said in [((), "no trace file given"), (("--bad", "t"), "unknown option --bad"),
                            (("--at", "1;2", "t"), "--at takes a place X,Y"),
+                           (("--beside", "0", "t"), "--beside takes a process id; given: 0"),
+                           (("--beside=-5", "t"), "--beside takes a process id; given: -5"),
+                           (("--beside",), "--beside needs a process id"),
                            (("a", "b"), "one trace file only")]:
             with self.subTest(args=args):
                 result = subprocess.run(self.prefix.command(PANEL_EXE, *args),
@@ -259,25 +303,8 @@ class PanelTest(PanelSessionTest):
                 self.assertIn("usage: device-panel", result.stderr)
 
     def test_the_help_without_a_console_is_a_message_box(self):
-        # Started as the shell starts a program of the window subsystem: no
-        # standard handles and no console to join, so the help comes in a box.
-        errors = os.path.join(self.folder, "stderr")
-        with open(errors, "w") as stderr:
-            process = subprocess.Popen(
-                self.prefix.command("start", "/wait", "/unix", PANEL_EXE, "--help"),
-                env=self.prefix.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                stderr=stderr)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-
-        def box():
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name",
-                                    "^device-panel$"], capture_output=True, text=True,
-                                   env=dict(os.environ, DISPLAY=self.xserver.display))
-            return [int(w) for w in found.stdout.split()]
-        window = wait_until(box, START_TIMEOUT, what="the help's box")[0]
-        with open(errors) as f:
-            texts = MESSAGE_BOX_TRACE.findall(f.read())
-        self.assertTrue(texts and texts[0].startswith("usage: device-panel"), texts)
+        process, window, text = self.answer_in_a_box("device-panel", PANEL_EXE, "--help")
+        self.assertTrue(text.startswith("usage: device-panel"), text)
         self.xserver.key(window, "Return")
         self.assertEqual(process.wait(timeout=60), 0)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Saves the window of ledblinker.exe under wine, in openbox's frame, with its
-button focused and the pointer away: the README's picture.
+button focused and the pointer away: the picture in docs/windows.md.
 
 Usage: tests/wine/window_screenshot.py [BUILD_DIR [PNG]]
        (default build/windows-x86 and docs/ledblinker-window-wine.png)"""

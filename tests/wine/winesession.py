@@ -102,17 +102,6 @@ class WineDisplay(XServer):
         states = w.get_full_property(self.xlib.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
         return {self.xlib.get_atom_name(atom) for atom in states.value} if states else set()
 
-    def frame(self, window):
-        """The window manager's frame around the window, as x, y, width and
-        height on the screen."""
-        w = self.xlib.create_resource_object("window", window)
-        root = self.xlib.screen().root
-        while (parent := w.query_tree().parent).id != root.id:
-            w = parent
-        geometry = w.get_geometry()
-        border = 2 * geometry.border_width
-        return geometry.x, geometry.y, geometry.width + border, geometry.height + border
-
     def all_windows(self, pid):
         """Every visible window of the process, named or not (wine's menus
         have no name)."""
@@ -278,19 +267,22 @@ class WineProgram(Program):
 
 class WineSessionTest(unittest.TestCase):
     """Test cases that share one display and one prefix, made for their class;
-    dpi, when set, is the prefix's screen DPI, screen the display's size, and
-    managed False for windows whose frame wine draws and moves itself."""
+    dpi, when set, is the prefix's screen DPI, screen the display's size,
+    managed False for windows whose frame wine draws and moves itself, and
+    arch the prefix's Windows (win32 or win64)."""
 
     dpi = None
     screen = "640x480"
     managed = True
+    arch = WINEARCH
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.xserver = WineDisplay(cls.screen)
         try:
-            cls.prefix = WinePrefix(cls.xserver.display, dpi=cls.dpi, managed=cls.managed)
+            cls.prefix = WinePrefix(cls.xserver.display, arch=cls.arch, dpi=cls.dpi,
+                                    managed=cls.managed)
         except BaseException:
             cls.xserver.stop()
             raise
@@ -311,6 +303,30 @@ class WineSessionTest(unittest.TestCase):
         window = self.xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
         self.xserver.wait_until_drawn(window)
         return program, window
+
+    def answer_in_a_box(self, title, *command):
+        """Runs command as the shell starts a program of the window subsystem
+        (start /wait /unix): with no standard handles and no console to join,
+        it answers in a message box. The process, the box's window, which is
+        titled title, and its text."""
+        folder = tempfile.mkdtemp(prefix="ledblinker-box-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        errors = os.path.join(folder, "stderr")
+        with open(errors, "w") as stderr:
+            process = subprocess.Popen(
+                self.prefix.command("start", "/wait", "/unix", *command), env=self.prefix.env(),
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+
+        def box():
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                                   capture_output=True, text=True,
+                                   env=dict(os.environ, DISPLAY=self.xserver.display))
+            return [int(w) for w in found.stdout.split()]
+        window = wait_until(box, START_TIMEOUT, what=f"the box titled {title}")[0]
+        with open(errors) as f:
+            texts = MESSAGE_BOX_TRACE.findall(f.read())
+        return process, window, texts[0] if texts else ""
 
     def wait_for_box(self, program, window):
         """The message box the program shows over its window."""
@@ -356,22 +372,28 @@ def panel_trace(prefix, pid):
         return unix_path(prefix, f.read().rstrip(b"\0").split(b"\0")[-1].decode())
 
 
-def running(prefix, program):
-    """The processes of the prefix that run program, by its Windows path."""
-    wanted = program.lower()
-    pids = []
+def commands(prefix):
+    """The processes of the prefix, as (pid, command line) with the Windows
+    path of each program first."""
+    found = []
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             with open(f"/proc/{pid}/cmdline", "rb") as f:
-                command = f.read().split(b"\0")[0].decode(errors="replace")
+                # Wine pads the command line it writes with nulls.
+                command = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
             with open(f"/proc/{pid}/environ", "rb") as f:
                 environment = f.read().split(b"\0")
         except OSError:
             continue
-        if (command.lower() == wanted and
-                f"WINEPREFIX={prefix.path}".encode() in environment):
-            pids.append(int(pid))
-    return pids
+        if command and f"WINEPREFIX={prefix.path}".encode() in environment:
+            found.append((int(pid), command))
+    return found
+
+
+def running(prefix, program):
+    """The processes of the prefix that run program, by its Windows path."""
+    wanted = program.lower()
+    return [pid for pid, command in commands(prefix) if command[0].lower() == wanted]
 
 
 def read_shortcut(path):

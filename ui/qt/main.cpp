@@ -1,5 +1,6 @@
 #include "startup/DisplayFailure.h"
 #include "startup/StandardStreams.h"
+#include "ui/CommandLine.h"
 #include "ui/qt/ErrorReportingApplication.h"
 #include "ui/qt/Form1.h"
 
@@ -9,6 +10,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,13 +30,19 @@ void endOnFatalMessage(QtMsgType type, const QMessageLogContext& context, const 
 
 } // namespace
 
-// The program takes no command line: Qt is given the program name only.
-int main(int, char* argv[]) {
+// Only --help and --version, answered before any display is opened; Qt is
+// given the program name only.
+int main(int argc, char* argv[]) {
     startup::openNullOnClosed();
-    int argc = 1;
+    const ui::CommandLine commandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (commandLine.request() != ui::CommandLine::Request::Window) {
+        std::fputs(commandLine.text().c_str(), commandLine.isError() ? stderr : stdout);
+        return commandLine.exitStatus();
+    }
+    int qtArgc = 1;
     char* args[] = {argv[0], nullptr};
     const QtMessageHandler qtHandler = qInstallMessageHandler(endOnFatalMessage);
-    ErrorReportingApplication app(argc, args);
+    ErrorReportingApplication app(qtArgc, args);
     qInstallMessageHandler(qtHandler);
 #if defined(Q_OS_UNIX)
     CloseOnSignal closeOnSignal;

@@ -1,6 +1,6 @@
 #include "ui/win32/BlinkClock.h"
 
-#include "ui/SystemError.h"
+#include "win32/SystemError.h"
 
 #include <utility>
 
@@ -15,29 +15,16 @@ constexpr UINT SignalledMessage = WM_APP;
 // The window belongs to this thread, so every loop of this thread that
 // dispatches messages hands it the relay's posts.
 BlinkClock::BlinkClock(std::function<void()> onTick)
-    : onTick_(std::move(onTick)), stop_(createEvent(false)), away_(createEvent(false)),
-      atTheLoop_(createEvent(true)) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &BlinkClock::windowProc;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = ClassName;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        win32::throwLastError("RegisterClassExW");
-    }
-    window_.reset(CreateWindowExW(0, ClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                                  nullptr));
-    if (!window_) {
-        win32::throwLastError("CreateWindowExW");
-    }
-    SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    : WindowBase(Role::Helper), onTick_(std::move(onTick)), stop_(createEvent(false)),
+      away_(createEvent(false)), atTheLoop_(createEvent(true)) {
+    create(GetModuleHandleW(nullptr), {ClassName}, L"", 0, 0, {}, HWND_MESSAGE);
     relay_ = std::thread(&BlinkClock::relay, this);
 }
 
 BlinkClock::~BlinkClock() {
     SetEvent(stop_.get());
     relay_.join();
+    destroy();
 }
 
 BlinkClock::Handle BlinkClock::createEvent(bool set) {
@@ -61,14 +48,12 @@ BlinkClock::Relaying::~Relaying() {
 // A post that comes after the clock was switched off, restarted, or already
 // served by the loop counts nothing: the tick is read from the grid, not from
 // the posts.
-LRESULT CALLBACK BlinkClock::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT BlinkClock::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == SignalledMessage) {
-        if (auto* clock = reinterpret_cast<BlinkClock*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))) {
-            clock->onTick_();
-        }
+        onTick_();
         return 0;
     }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    return defaultProcedure(message, wParam, lParam);
 }
 
 // While the loop is away, this thread takes the timer's signal; the loop's
@@ -85,7 +70,7 @@ void BlinkClock::relay() const {
         DWORD woken;
         while ((woken = WaitForMultipleObjects(3, awayFromIt, FALSE, INFINITE)) ==
                WAIT_OBJECT_0 + 2) {
-            PostMessageW(window_.get(), SignalledMessage, 0, 0);
+            PostMessageW(window(), SignalledMessage, 0, 0);
         }
         if (woken != WAIT_OBJECT_0 + 1) {
             return;

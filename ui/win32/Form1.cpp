@@ -1,12 +1,11 @@
 #include "ui/win32/Form1.h"
 
 #include "ui/Form1Geometry.h"
-#include "ui/SystemError.h"
 #include "win32/Dpi.h"
+#include "win32/SystemError.h"
 
 namespace {
 
-constexpr wchar_t ClassName[] = L"Form1";
 constexpr DWORD Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr DWORD ExStyle = 0;
 // Not IDOK or IDCANCEL, which the dialog keys send: Return and Escape do not
@@ -14,27 +13,6 @@ constexpr DWORD ExStyle = 0;
 constexpr int Command1Id = 100;
 // The icon's resource number in ledblinker.rc.
 constexpr WORD IconId = 1;
-
-HICON loadIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
-    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IconId), IMAGE_ICON,
-                                         GetSystemMetrics(widthMetric),
-                                         GetSystemMetrics(heightMetric), LR_SHARED));
-}
-
-void registerClass(HINSTANCE instance, WNDPROC windowProc) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = windowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = loadIcon(instance, SM_CXICON, SM_CYICON);
-    windowClass.hIconSm = loadIcon(instance, SM_CXSMICON, SM_CYSMICON);
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = ClassName;
-    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        win32::throwLastError("RegisterClassExW");
-    }
-}
 
 SIZE frameSize(unsigned dpi) {
     const SIZE client{ui::twipsToPixels(ui::Form1ClientWidthTwips, dpi),
@@ -46,27 +24,23 @@ SIZE frameSize(unsigned dpi) {
 
 // The frame is sized for the system's DPI, then again for the DPI of the
 // monitor where the system placed the window, if that differs.
-Form1::Form1(HINSTANCE instance) {
-    registerClass(instance, &Form1::windowProc);
+Form1::Form1(HINSTANCE instance) : WindowBase(Role::Main) {
     const unsigned dpi = win32::dpi::ofSystem();
-    const SIZE frame = frameSize(dpi);
-    if (!CreateWindowExW(ExStyle, ClassName, L"Form1", Style, CW_USEDEFAULT, CW_USEDEFAULT,
-                         frame.cx, frame.cy, nullptr, nullptr, instance, this)) {
-        win32::throwLastError("CreateWindowExW");
-    }
-    Command1 = CreateWindowExW(
-        0, L"BUTTON", L"Click to start", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0,
-        0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(Command1Id)), instance, nullptr);
+    create(instance, {L"Form1", IconId, GetSysColorBrush(COLOR_BTNFACE)}, L"Form1", Style, ExStyle,
+           frameSize(dpi));
+    Command1 = CreateWindowExW(0, L"BUTTON", L"Click to start",
+                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0,
+                               window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(Command1Id)),
+                               instance, nullptr);
     if (!Command1) {
-        const std::system_error error(static_cast<int>(GetLastError()), std::system_category(),
-                                      "CreateWindowExW");
-        DestroyWindow(hwnd_);
+        const std::system_error error = win32::lastError("CreateWindowExW");
+        destroy();
         throw error;
     }
-    const unsigned placedDpi = win32::dpi::ofWindow(hwnd_);
+    const unsigned placedDpi = win32::dpi::ofWindow(window());
     if (placedDpi != dpi) {
         const SIZE placedFrame = frameSize(placedDpi);
-        SetWindowPos(hwnd_, nullptr, 0, 0, placedFrame.cx, placedFrame.cy,
+        SetWindowPos(window(), nullptr, 0, 0, placedFrame.cx, placedFrame.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     layOut(placedDpi);
@@ -74,38 +48,11 @@ Form1::Form1(HINSTANCE instance) {
 }
 
 Form1::~Form1() {
-    if (hwnd_) {
-        DestroyWindow(hwnd_);
-    }
+    destroy();
 }
 
-// The object lives with the window from WM_NCCREATE to WM_NCDESTROY; what
-// comes before or after goes to the default procedure. No exception crosses
-// into the system: the first one is kept for the report.
-LRESULT CALLBACK Form1::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* created =
-            static_cast<Form1*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        created->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-    }
-    auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (!form) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        form->hwnd_ = nullptr;
-        form->Command1 = nullptr;
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    try {
-        return form->failure_ ? form->handleAfterFailure(message, wParam, lParam)
-                              : form->handleMessage(message, wParam, lParam);
-    } catch (...) {
-        form->keep(std::current_exception());
-        return 0;
-    }
+void Form1::windowGone() {
+    Command1 = nullptr;
 }
 
 LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -121,7 +68,7 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DPICHANGED: {
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top,
+        SetWindowPos(window(), nullptr, suggested.left, suggested.top,
                      suggested.right - suggested.left, suggested.bottom - suggested.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         layOut(HIWORD(wParam));
@@ -147,11 +94,8 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             close();
         }
         return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
     default:
-        return DefWindowProcW(hwnd_, message, wParam, lParam);
+        return defaultProcedure(message, wParam, lParam);
     }
 }
 
@@ -165,12 +109,12 @@ LRESULT Form1::handleAfterFailure(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ENDSESSION:
         return 0;
     default:
-        return DefWindowProcW(hwnd_, message, wParam, lParam);
+        return defaultProcedure(message, wParam, lParam);
     }
 }
 
 void Form1::timerSignalled() {
-    if (failure_) {
+    if (failure()) {
         return;
     }
     try {
@@ -186,21 +130,15 @@ void Form1::timerSignalled() {
 // inside a call) ends the loop before the unload: it comes here, between
 // calls, as the loop only ends there.
 void Form1::loopEnded() {
-    if (failure_) {
+    if (failure()) {
         return;
     }
     try {
-        if (core_.Form_Unload() && hwnd_) {
-            DestroyWindow(hwnd_);
+        if (core_.Form_Unload()) {
+            destroy();
         }
     } catch (...) {
         keep(std::current_exception());
-    }
-}
-
-void Form1::keep(std::exception_ptr error) {
-    if (!failure_) {
-        failure_ = std::move(error);
     }
 }
 
@@ -210,7 +148,7 @@ void Form1::layOut(unsigned dpi) {
     const ui::PixelRect button = ui::twipsToPixels(ui::Command1Twips, dpi);
     SetWindowPos(Command1, nullptr, button.x, button.y, button.width, button.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    Font font(win32::dpi::messageFont(dpi));
+    win32::Font font(win32::dpi::messageFont(dpi));
     SendMessageW(Command1, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
     font_ = std::move(font);
 }
@@ -219,7 +157,7 @@ void Form1::layOut(unsigned dpi) {
 // waits for has returned.
 void Form1::close() {
     if (core_.Form_Unload()) {
-        DestroyWindow(hwnd_);
+        destroy();
     }
 }
 
@@ -235,13 +173,13 @@ void Form1::stopTimer() {
 // As every close comes: the unload it waited for is done, so the core lets
 // the window go.
 void Form1::closeWindow() {
-    SendMessageW(hwnd_, WM_CLOSE, 0, 0);
+    SendMessageW(window(), WM_CLOSE, 0, 0);
 }
 
 void Form1::callReturned() {
     Timer1.skipPassedPoints();
     if (endOfSessionBlocked_) {
-        ShutdownBlockReasonDestroy(hwnd_);
+        ShutdownBlockReasonDestroy(window());
         endOfSessionBlocked_ = false;
     }
 }
@@ -251,7 +189,7 @@ void Form1::callReturned() {
 void Form1::blockTheEndOfTheSession() {
     if (!endOfSessionBlocked_) {
         endOfSessionBlocked_ =
-            ShutdownBlockReasonCreate(hwnd_, L"The device library is busy. The device is closed "
+            ShutdownBlockReasonCreate(window(), L"The device library is busy. The device is closed "
                                              L"once the library's call has returned.") != FALSE;
     }
 }

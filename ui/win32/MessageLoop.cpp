@@ -1,8 +1,8 @@
 #include "ui/win32/MessageLoop.h"
 
-#include "ui/SystemError.h"
 #include "ui/win32/Form1.h"
 #include "ui/win32/RunTimeErrorReport.h"
+#include "win32/SystemError.h"
 
 int MessageLoop::run() {
     for (;;) {

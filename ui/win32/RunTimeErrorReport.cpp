@@ -1,43 +1,17 @@
 #include "ui/win32/RunTimeErrorReport.h"
 
 #include "ui/RunTimeError.h"
+#include "win32/Say.h"
+#include "win32/WideText.h"
 
 #include <atomic>
 #include <stdexcept>
-#include <string_view>
 
 namespace {
 
+using win32::widen;
+
 std::atomic<bool> unattended{false};
-
-// Messages are UTF-8 (the binding gives the system's words that way).
-std::wstring widen(std::string_view text) {
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                            size);
-    }
-    return wide;
-}
-
-// A console takes the text as characters; a file or a pipe gets the bytes.
-void writeStandardError(const std::string& line) {
-    HANDLE standardError = GetStdHandle(STD_ERROR_HANDLE);
-    if (!standardError || standardError == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    DWORD written = 0;
-    DWORD mode = 0;
-    if (GetConsoleMode(standardError, &mode)) {
-        const std::wstring wide = widen(line);
-        WriteConsoleW(standardError, wide.data(), static_cast<DWORD>(wide.size()), &written,
-                      nullptr);
-    } else {
-        WriteFile(standardError, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-    }
-}
 
 } // namespace
 
@@ -53,7 +27,8 @@ std::string runTimeErrorMessage(const std::exception_ptr& error) {
 
 int reportRunTimeError(HWND owner, const std::exception_ptr& error) {
     const std::string message = runTimeErrorMessage(error);
-    writeStandardError(ui::runTimeErrorLine(message));
+    // Messages are UTF-8: the binding gives the system's words that way.
+    win32::writeTo(GetStdHandle(STD_ERROR_HANDLE), ui::runTimeErrorLine(message));
     if (unattended.load()) {
         return 1;
     }

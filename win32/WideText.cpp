@@ -1,8 +1,8 @@
-#include "panel/WideText.h"
+#include "win32/WideText.h"
 
 #include <windows.h>
 
-namespace panel {
+namespace win32 {
 
 std::wstring widen(std::string_view utf8) {
     const int size = static_cast<int>(utf8.size());
@@ -23,4 +23,4 @@ std::string narrow(std::wstring_view utf16) {
     return text;
 }
 
-} // namespace panel
+} // namespace win32
