@@ -15,7 +15,8 @@ from Xlib import X
 
 # The grid check is the native tests' own: the program keeps the same grid
 # under wine.
-from xsession import PERIOD_NS, Program, XServer, assert_on_the_grid, wait_until  # noqa: F401
+from xsession import (PERIOD_NS, Program, XServer, assert_on_the_grid, end_process,  # noqa: F401
+                      wait_until)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
@@ -63,8 +64,7 @@ class WineDisplay(XServer):
         return self.xlib.screen().root.get_full_property(check, X.AnyPropertyType) is not None
 
     def stop(self):
-        self.wm.terminate()
-        self.wm.wait(timeout=10)
+        end_process(self.wm)
         shutil.rmtree(self.config, ignore_errors=True)
         super().stop()
 
