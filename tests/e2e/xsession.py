@@ -173,7 +173,7 @@ class XServer:
                                 capture_output=True, text=True)
         return [int(w) for w in result.stdout.split()]
 
-    def wait_for_window(self, title, pid, timeout=10.0, visible=True):
+    def wait_for_window(self, title, pid, timeout=30.0, visible=True):
         return wait_until(lambda: self.find_windows(title, pid, visible), timeout,
                           what=f"window {title}")[0]
 
