@@ -87,6 +87,19 @@ def wait_until(condition, timeout=TIMEOUT, step=0.02, what="condition"):
     raise AssertionError(f"timed out waiting for {what}")
 
 
+def end_process(process, timeout=10):
+    """Ends a helper process of the tests (an X server, a window manager):
+    asked first, then killed if a starved machine has not run its exit in
+    time. What the tests check is done by then, so its exit time is no
+    finding of theirs."""
+    process.terminate()
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class XServer:
     """An Xvfb of its own on a free display number."""
 
@@ -106,13 +119,7 @@ class XServer:
 
     def stop(self):
         self.xlib.close()
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            # Seen on a busy machine: an Xvfb that outlives SIGTERM.
-            self.process.kill()
-            self.process.wait()
+        end_process(self.process)
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.display),

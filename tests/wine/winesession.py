@@ -14,7 +14,7 @@ import unittest
 
 from Xlib import X
 
-from xsession import SIM_DIR, Program, XServer, wait_until
+from xsession import SIM_DIR, Program, XServer, end_process, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
@@ -60,8 +60,7 @@ class WineDisplay(XServer):
         return self.xlib.screen().root.get_full_property(check, X.AnyPropertyType) is not None
 
     def stop(self):
-        self.wm.terminate()
-        self.wm.wait(timeout=10)
+        end_process(self.wm)
         shutil.rmtree(self.config, ignore_errors=True)
         super().stop()
 
