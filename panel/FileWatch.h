@@ -19,14 +19,15 @@ namespace panel {
 //
 // The event loop waits for fd() to be readable, then calls take().
 //
-// On Windows the folder's changes tell of the file too: fd() is signalled
-// when a file in it was written to (its size or time written), which take()
-// reports as a change of the file while a file is watched, or when a name was made,
-// removed or renamed, told as the folder's, so that the file is looked at
-// again by its path. A write is not told by name, since the system may give a
-// file's short name for it. The changes are kept, with fd() signalled, until
-// take() asks again, and a wake-up waits for the rest of its burst too, for
-// the shortest time the system sleeps.
+// On Windows the folder's change notifications cover the file too: fd() is
+// signalled when a file in the folder was written to (its size or time
+// written), which take() reports as a change of the file while a file is
+// watched, or when a name was made, removed or renamed, which it reports as a
+// change of the folder, so that the file is looked up again by its path. A
+// write is not matched by name, since the system may give a file's short name
+// for it. The changes are kept, with fd() signalled, until take() asks again,
+// and a wake-up waits for the rest of its burst too, for the shortest time
+// the system sleeps.
 //
 // What the event loop waits for: the inotify descriptor, or on Windows the
 // folder's change notification (NoWatch while none is watched).

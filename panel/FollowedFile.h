@@ -44,7 +44,7 @@ public:
     static std::string absolute(std::string_view path);
     // The folder the path is in; a root is its own.
     static std::string parentOf(const std::string& path);
-    // The system's words for one of its errors, without a full stop;
+    // The system's message for one of its errors, without a full stop;
     // "permission denied" for a file that may not be read.
     static std::string reason(int error);
 

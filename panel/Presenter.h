@@ -37,7 +37,7 @@ enum class Watching {
     Polled,   // it tells nothing: the file's size is asked every so often
 };
 
-// The follower's state as the Trace row words it.
+// The follower's state as the Trace row phrases it.
 struct TraceState {
     bool following = false;
     TraceFollower::Obstacle obstacle = TraceFollower::Obstacle::None;

@@ -70,8 +70,8 @@ public:
     enum class Obstacle { None, IsADirectory, NotARegularFile, Error };
 
     // How soon the file is looked at again: soon after a look that found a
-    // change, then twice as late after each that found none and each word
-    // from the watch, up to a few times a second. Where only the looks find
+    // change, then twice as late after each that found none and each
+    // notification from the watch, up to a few times a second. Where only the looks find
     // the changes, they find every tick of the LED program (200 ms apart)
     // while it blinks, and a still trace costs one question to the system
     // each LookStill. The time counts from the last read too, so that where
@@ -90,7 +90,7 @@ public:
     WatchHandle watchFd() const { return watch_.fd(); }
     // Looks at the file on disk and reads a slice. True while more is left.
     bool look();
-    // watchFd() is readable: takes the file system's word and reads a slice.
+    // watchFd() is readable: takes the watch's notification and reads a slice.
     // True while more is left.
     bool wake();
     // For a loop told that more is left: reads on from the file followed,

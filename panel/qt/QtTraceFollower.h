@@ -33,9 +33,9 @@ signals:
     // Each line with what trace::readLine makes of it, read[i] of lines[i];
     // valid during the call only.
     void linesRead(std::span<const std::string_view> lines, std::span<const trace::TraceLine> read);
-    // After each read from the loop or the file system's word, once its lines
-    // are told: whether more is left to read (a long trace being caught up
-    // with), so that what is shown may wait for the end of the slice.
+    // After each read, from the loop or on the watch's notification, once its
+    // lines are handed on: whether more is left to read (a long trace being
+    // caught up with), so that what is shown may wait for the end of the slice.
     void sliceRead(bool more);
     void followingChanged(bool following);
 
