@@ -14,7 +14,7 @@ namespace {
 // costs this much memory at a time (and as much again for each chunk read
 // meanwhile, below), and the window may be drawn between slices. A slice is
 // one read: each is handed to the threads that read ahead, which are worth
-// their wake-up only for a read that takes longer.
+// waking only for a read that takes longer than their wake-up.
 constexpr std::int64_t SliceBytes = std::int64_t{1024} * 1024;
 constexpr std::int64_t ReadChunk = SliceBytes;
 // Far beyond any trace line; a longer one is cut here, so that a file of
