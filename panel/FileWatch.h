@@ -69,10 +69,10 @@ public:
     // Waits for the rest of the burst, then takes every event so far.
     Changes take();
 
-    // Whether what is watched is told of every change: not where a watch
+    // Whether every change to what is watched is notified: not where a watch
     // could not be set up (no inotify instance left, a folder that cannot be
     // read; on Windows a folder whose change notification cannot be had), nor
-    // on a file system that tells nothing of what others change there: FUSE
+    // on a file system that sends no notifications of what others change: FUSE
     // and network file systems (on Windows, a network drive). Then only
     // looking again finds the changes.
     bool tellsEveryChange() const { return fileTold_ && folderTold_; }

@@ -46,8 +46,8 @@ FollowedFile::Look lookAtHandle(HANDLE handle) {
 } // namespace
 
 // Opened for its attributes only, which a folder allows too. The size is the
-// file's own, as any handle to it tells it at once: a folder's listing would
-// tell of a write through the writer's handle only once it reaches the disk.
+// file's own, which any handle to it gives at once: a folder's listing would
+// show a write through the writer's handle only once it reaches the disk.
 FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     const HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -156,8 +156,8 @@ std::int64_t FollowedFile::size() const {
     return GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
 }
 
-// Another file at the path has its own size: it is told from this one by
-// that. (While this one is open, Windows mostly lets no other take its name.)
+// Another file at the path has its own size: that tells it from this one.
+// (While this one is open, Windows mostly lets no other take its name.)
 bool FollowedFile::isAt(const std::string& path, std::int64_t size) const {
     const Look there = glanceAt(path);
     return there.kind == Kind::Regular && there.size == size && this->size() == size;

@@ -22,10 +22,10 @@ namespace panel {
 // Whatever the watch says, the file is also looked at again a few times a
 // second (lookAgain()): the cheapest question to the system for its size and
 // which file it is (one stat on POSIX), and nothing more while they stay as
-// they were. That finds what the watch cannot tell: where no watch could be
-// had, on a file system that tells nothing of what others change (FUSE,
+// they were. That finds what the watch misses: where no watch could be had,
+// on a file system that sends no notifications of what others change (FUSE,
 // network file systems), and on Windows a write through the writer's open
-// handle, told only once it reaches the disk.
+// handle, notified only once it reaches the disk.
 // A torn last line is held until its newline arrives. A file that is
 // replaced, removed or truncated, or that no longer holds what was read from
 // it (its first line, the last bytes read), restarts the trace: onRestart(),
@@ -34,7 +34,7 @@ namespace panel {
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
 // window is drawn; the next slices are read meanwhile, on threads of their
-// own (ReadAhead), and the lines are told on this one, each with what
+// own (ReadAhead), and the lines are handed on from this one, each with what
 // trace::readLine makes of it, read there too. The file need not exist yet:
 // its folder, or the nearest existing one above it, is watched until it
 // appears.
@@ -104,7 +104,8 @@ public:
     // How long from now until lookAgain() is due; zero once it is.
     std::chrono::milliseconds lookAgainIn() const;
     // Whether changes are found only by looking again: the watch could not
-    // be set up, or the file system tells nothing of what others change.
+    // be set up, or the file system sends no notifications of what others
+    // change.
     bool polls() const { return !watch_.tellsEveryChange(); }
 
     // Absolute, as given otherwise.

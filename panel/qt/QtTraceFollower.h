@@ -14,7 +14,7 @@ namespace panel {
 // A TraceFollower in Qt's event loop: its file system watch wakes it through a
 // QSocketNotifier, each further slice is read from a zero timer, after what
 // waits in the loop, a timer looks at the file again when that is due, and
-// what it reads is told as signals.
+// what it reads is handed on as signals.
 class QtTraceFollower : public QObject, private TraceFollower::Reader {
     Q_OBJECT
 

@@ -407,7 +407,7 @@ TEST_F(FollowedTraceTest, FollowsATraceInAFolderMovedAwayAndMadeAgain) {
 }
 #endif
 
-// Where the watch tells nothing, the core's own looks at the file follow the
+// Where the watch notifies nothing, the core's own looks at the file follow the
 // trace, and the Trace row says that its changes are polled.
 enum class Untold {
     // No watch to be had: on Linux no inotify instance (the process had no
@@ -416,7 +416,7 @@ enum class Untold {
     // elsewhere with no sharing, as on a network share that gives none).
     NoWatch,
     // A FUSE mount written through the folder beneath it, as another client
-    // of a network file system writes: the watches are set, and told nothing.
+    // of a network file system writes: the watches are set, and get no event.
     FuseMount,
 };
 constexpr const char* UntoldNames[] = {"NoWatch", "FuseMount"};
@@ -483,7 +483,7 @@ TEST_P(UntoldTest, FollowsByItsOwnLooksAndSaysThatChangesArePolled) {
     waitUntilRead();
     EXPECT_EQ(shownLines(), AllDark);
 #ifndef _WIN32
-    // Replaced: another file in its place, told by which file it is.
+    // Replaced: another file in its place, told apart by which file it is.
     // (Windows lets no program put a file in the place of one that is open.)
     const std::string next = writtenAt.substr(0, writtenAt.rfind('/')) + "/next.jsonl";
     append(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1), next);

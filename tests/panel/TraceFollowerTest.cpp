@@ -126,9 +126,9 @@ TEST_F(TraceFollowerTest, TellsEachLineOnceAndStartsAgainForATraceWrittenOver) {
 }
 
 // What a loop does when the file is due to be looked at again, whatever the
-// watch said (Windows tells of a write through the writer's open handle late):
+// watch said (Windows notifies a write through the writer's open handle late):
 // it reads on only once the size at the path is not what was read, and a trace
-// written over is still told as a new one.
+// written over is still recognised as a new one.
 TEST_F(TraceFollowerTest, LooksAgainWithNoNoticeFromTheWatchAndStartsAgainForATraceWrittenOver) {
     path = dir + "/trace.jsonl";
     write("first\n");
