@@ -60,10 +60,10 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     return look;
 }
 
-// One question that asks no driver of the volume, as GetFileInformationByHandle
-// does under wine for the volume's serial number (nearly a millisecond); but
-// with no identity of the file, whose creation time wine changes with each
-// write.
+// One system call that asks no driver of the volume, as
+// GetFileInformationByHandle does under wine for the volume's serial number
+// (bench/README.md); but with no identity of the file, whose creation time
+// wine changes with each write.
 FollowedFile::Look FollowedFile::glanceAt(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {

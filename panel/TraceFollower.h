@@ -20,12 +20,12 @@ namespace panel {
 // complete line once. It is woken by the file system (inotify; on Windows its
 // change notification), and reads only what was appended since its last read.
 // Whatever the watch says, the file is also looked at again a few times a
-// second (lookAgain()): the cheapest question to the system for its size and
-// which file it is (one stat on POSIX), and nothing more while they stay as
-// they were. That finds what the watch misses: where no watch could be had,
-// on a file system that sends no notifications of what others change (FUSE,
-// network file systems), and on Windows a write through the writer's open
-// handle, notified only once it reaches the disk.
+// second (lookAgain()): the cheapest system call for its size and which file
+// it is (one stat on POSIX), and nothing more while they stay as they were.
+// That finds what the watch misses: where no watch could be had, on a file
+// system that sends no notifications of what others change (FUSE, network file
+// systems), and on Windows a write through the writer's open handle, notified
+// only once it reaches the disk.
 // A torn last line is held until its newline arrives. A file that is
 // replaced, removed or truncated, or that no longer holds what was read from
 // it (its first line, the last bytes read), restarts the trace: onRestart(),
@@ -71,11 +71,11 @@ public:
 
     // How soon the file is looked at again: soon after a look that found a
     // change, then twice as late after each that found none and each
-    // notification from the watch, up to a few times a second. Where only the looks find
-    // the changes, they find every tick of the LED program (200 ms apart)
-    // while it blinks, and a still trace costs one question to the system
-    // each LookStill. The time counts from the last read too, so that where
-    // the watch tells of every write the looks never come while the trace is
+    // notification from the watch, up to a few times a second. Where only the
+    // looks find the changes, they find every tick of the LED program (200 ms
+    // apart) while it blinks, and a still trace costs one system call each
+    // LookStill. The time counts from the last read too, so that where the
+    // watch notifies every write the looks never come while the trace is
     // written.
     static constexpr std::chrono::milliseconds LookSoon{100};
     static constexpr std::chrono::milliseconds LookStill{250};
