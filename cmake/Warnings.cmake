@@ -24,7 +24,7 @@ endif()
 
 # Links both to every target built from the folders under dir, but for those
 # added as SYSTEM (others' code). Called once, at the end of the top-level
-# file, so that a target added anywhere is covered without a word of its own.
+# file, so that a target added anywhere is covered without a call of its own.
 function(ledblinker_link_checks dir)
     get_property(system DIRECTORY ${dir} PROPERTY SYSTEM)
     if(system)

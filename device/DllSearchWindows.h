@@ -10,8 +10,8 @@ namespace device {
 
 // What the binding needs to know of the Windows loader's safe search
 // (LOAD_LIBRARY_SEARCH_DEFAULT_DIRS) when it fails: the files it looks at and
-// what their PE headers say. The loader's own words name neither the file nor
-// its machine ("Bad EXE format for %1"), so these fill them in.
+// what their PE headers say. The loader's own message names neither the file
+// nor its machine ("Bad EXE format for %1"), so these fill them in.
 namespace dllsearch {
 
 // The folders the search looks in, in its order, and what a user who puts a

@@ -43,7 +43,7 @@ std::string filled(std::string_view message, std::string_view subject) {
     return text;
 }
 
-// The system's own words for an error, as UTF-8, with its inserts filled.
+// The system's own message for an error, as UTF-8, with its inserts filled.
 std::string systemReason(DWORD code, std::string_view subject) {
     const std::string reason = win32::systemMessage(code);
     return filled(reason, subject) + " (error " + std::to_string(code) + ")";
@@ -99,7 +99,7 @@ std::string found(const std::vector<dllsearch::FoundFile>& files) {
 // The safe default search: the application's folder, folders added with
 // AddDllDirectory and System32, never the current directory. The error names
 // every file found there up to the one the loader stopped at, with what its
-// header says, since the loader's own words name none, then the folders
+// header says, since the loader's own message names none, then the folders
 // searched and where the DLL goes.
 DynamicLibrary DynamicLibrary::load(const char* fileName) {
     const std::wstring wideName = widen(fileName);

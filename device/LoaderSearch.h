@@ -8,8 +8,8 @@ namespace device {
 
 // What the binding needs to know of the system loader's search for a bare
 // file name (glibc's ld.so): its rule for LD_LIBRARY_PATH, and the files it
-// looks at. The loader's own words name neither a relative entry nor a file
-// it passed over, so these fill them in.
+// looks at. The loader's own error message names neither a relative entry
+// nor a file it passed over, so these fill them in.
 namespace loadersearch {
 
 // Every LD_LIBRARY_PATH value that an environment (as execve takes it: "NAME=
@@ -34,7 +34,7 @@ std::vector<std::string> currentDirectoryEntries(std::string_view libraryPath);
 
 // What the loader's search for fileName comes to, in its order (the folders
 // of LD_LIBRARY_PATH, its cache, the system folders): the files it looks at
-// and passes over without a word, since they cannot be loaded into this
+// and passes over silently, since they cannot be loaded into this
 // process, then the file it takes or stops at, if any.
 struct Search {
     // Each as "<path>: <reason>": another ELF class, byte order or machine,

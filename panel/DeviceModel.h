@@ -41,7 +41,7 @@ public:
 
     // One trace line without its newline.
     void feed(std::string_view line) { feed(line, trace::readLine(line)); }
-    // The lines as TraceFollower's Reader is told them: read[i] is lines[i]
+    // The lines as TraceFollower hands them to its Reader: read[i] is lines[i]
     // read already.
     void feed(std::span<const std::string_view> lines, std::span<const trace::TraceLine> read);
     // Forgets everything, for a trace that starts again.

@@ -19,14 +19,15 @@ namespace panel {
 //
 // The event loop waits for fd() to be readable, then calls take().
 //
-// On Windows the folder's changes tell of the file too: fd() is signalled
-// when a file in it was written to (its size or time written), which take()
-// reports as a change of the file while a file is watched, or when a name was made,
-// removed or renamed, told as the folder's, so that the file is looked at
-// again by its path. A write is not told by name, since the system may give a
-// file's short name for it. The changes are kept, with fd() signalled, until
-// take() asks again, and a wake-up waits for the rest of its burst too, for
-// the shortest time the system sleeps.
+// On Windows the folder's change notifications cover the file too: fd() is
+// signalled when a file in the folder was written to (its size or time
+// written), which take() reports as a change of the file while a file is
+// watched, or when a name was made, removed or renamed, which it reports as a
+// change of the folder, so that the file is looked up again by its path. A
+// write is not matched by name, since the system may give a file's short name
+// for it. The changes are kept, with fd() signalled, until take() asks again,
+// and a wake-up waits for the rest of its burst too, for the shortest time
+// the system sleeps.
 //
 // What the event loop waits for: the inotify descriptor, or on Windows the
 // folder's change notification (NoWatch while none is watched).
@@ -68,10 +69,10 @@ public:
     // Waits for the rest of the burst, then takes every event so far.
     Changes take();
 
-    // Whether what is watched is told of every change: not where a watch
+    // Whether every change to what is watched is notified: not where a watch
     // could not be set up (no inotify instance left, a folder that cannot be
     // read; on Windows a folder whose change notification cannot be had), nor
-    // on a file system that tells nothing of what others change there: FUSE
+    // on a file system that sends no notifications of what others change: FUSE
     // and network file systems (on Windows, a network drive). Then only
     // looking again finds the changes.
     bool tellsEveryChange() const { return fileTold_ && folderTold_; }

@@ -18,22 +18,23 @@ namespace panel {
 namespace {
 
 constexpr std::uint32_t FileEvents = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
-// Not IN_MODIFY: a write to a file in the folder is the file's own word.
+// Not IN_MODIFY: the file's own watch reports a write to it.
 constexpr std::uint32_t FolderEvents =
     IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVE | IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
 // The folder is no longer at its path, or no longer watched (IN_IGNORED).
 constexpr std::uint32_t FolderGone = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
 
-// File systems whose files others change with no word to inotify, by statfs's
-// f_type: inotify hears only what passes through this machine's kernel, and
-// a FUSE daemon or a file server may be told of changes made elsewhere (the
-// folder beneath a bindfs mount, another client of the share).
+// File systems whose files others can change with no inotify event, by
+// statfs's f_type: inotify sees only what passes through this machine's
+// kernel, and a FUSE daemon or a file server may learn of changes made
+// elsewhere (the folder beneath a bindfs mount, another client of the share).
 constexpr std::array<std::uint32_t, 10> Untold{
     FUSE_SUPER_MAGIC, NFS_SUPER_MAGIC,  SMB_SUPER_MAGIC, CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC,
     V9FS_MAGIC,       CEPH_SUPER_MAGIC, AFS_SUPER_MAGIC, AFS_FS_MAGIC,     CODA_SUPER_MAGIC,
 };
 
-// Whatever statfs cannot tell is taken as told: the watch itself was set.
+// Where statfs fails, every change is taken to be notified: the watch itself
+// was set.
 bool isTold(const std::string& path) {
     struct statfs st {};
     return ::statfs(path.c_str(), &st) != 0 ||
@@ -65,7 +66,7 @@ void FileWatch::clearFile() {
         ::inotify_rm_watch(fd_, fileWd_); // fails harmlessly once the file is gone
         fileWd_ = -1;
     }
-    fileTold_ = true; // no file to be told of
+    fileTold_ = true; // no file to be notified of
 }
 
 bool FileWatch::watchFolder(const std::string& path) {
@@ -85,8 +86,8 @@ bool FileWatch::watchesFolder() const {
 
 FileWatch::Changes FileWatch::take() {
     std::this_thread::sleep_for(BurstWait);
-    // Every event so far; those of a watch cleared before (its last word,
-    // IN_IGNORED, among them) tell nothing.
+    // Every event so far; those of a watch removed before (its final
+    // IN_IGNORED among them) are ignored.
     Changes changes;
     std::array<char, 4096> events{};
     for (;;) {

@@ -18,13 +18,13 @@ namespace {
 // made, removed or renamed (a trace replaced, its folder made).
 constexpr DWORD Watched = FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
                           FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
-// A tick's records, and many more; more than it holds come as none, which
-// is told as the folder's word.
+// Room for a tick's records and many more; when more come than it holds,
+// the system returns none, which is reported as a change of the folder.
 constexpr DWORD ChangesBytes = 16 * 1024;
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-// The rest of a burst: under wine a tick's six calls take up to a millisecond,
-// and each read and paint on its own costs a sixth of the whole. Less than a
-// frame, even where the system sleeps in steps of its timer (15.6 ms).
+// The rest of a burst: longer than a tick's six calls take under wine
+// (bench/README.md), and less than a frame, even where the system sleeps in
+// steps of its timer (15.6 ms).
 constexpr DWORD BurstWaitMs = 2;
 
 // A network drive's server may tell late or nothing of what is written there,
@@ -65,7 +65,7 @@ struct FileWatch::FolderChanges {
         }
     }
 
-    // What the request that is done told, into changes; then asked again.
+    // What the completed request reported, added to changes; then asked again.
     // False when it can be asked no more.
     bool take(bool fileWatched, Changes& changes) {
         DWORD bytes = 0;
@@ -106,7 +106,7 @@ FileWatch::FileWatch() = default;
 
 FileWatch::~FileWatch() = default;
 
-// The folder's changes tell of the file's writes.
+// The folder's change notifications report the file's writes.
 bool FileWatch::watchFile(const std::string&) {
     fileWd_ = 0;
     return true;
@@ -140,10 +140,9 @@ bool FileWatch::watchesFolder() const {
 // The rest of the burst is waited for first: the system keeps what changes
 // meanwhile for the next request, which it then completes at once, and that
 // is taken too. A request completed while the thread sleeps would instead be
-// told to it by a signal under wine, which costs about as much as the tick's
-// read. Asked again before the file is read, so that what is written after
-// signals it again. A folder that can be asked no more (removed) is watched no
-// more.
+// delivered to it by a signal under wine, which is dear (bench/README.md).
+// Asked again before the file is read, so that what is written after signals
+// it again. A folder that can be asked no more (removed) is watched no more.
 FileWatch::Changes FileWatch::take() {
     if (!folder_ || !HasOverlappedIoCompleted(&folder_->request)) {
         return {};

@@ -31,12 +31,12 @@ public:
         std::int64_t size = 0; // for Regular
     };
 
-    // What is at the path now: one question to the system on POSIX.
+    // What is at the path now: one system call on POSIX.
     static Look lookAt(const std::string& path);
-    // The same by the cheapest question there is, to tell whether the path
+    // The same by the cheapest system call there is, to tell whether the path
     // changed since the last glance: on POSIX lookAt(); on Windows the path's
-    // attributes, without the file's identity, which costs there (under
-    // wine) a round trip to the volume's driver.
+    // attributes, without the file's identity, which costs there (under wine)
+    // a round trip to the volume's driver.
     static Look glanceAt(const std::string& path);
     static bool isFolder(const std::string& path);
     // Absolute, without empty or "." parts; the bytes of every other part are
@@ -44,7 +44,7 @@ public:
     static std::string absolute(std::string_view path);
     // The folder the path is in; a root is its own.
     static std::string parentOf(const std::string& path);
-    // The system's words for one of its errors, without a full stop;
+    // The system's message for one of its errors, without a full stop;
     // "permission denied" for a file that may not be read.
     static std::string reason(int error);
 
@@ -60,9 +60,9 @@ public:
     Id id() const { return id_; }
     // Its size now, 0 if the system cannot tell.
     std::int64_t size() const;
-    // Whether the path still holds this file, as long as size, by the
-    // cheapest questions: one stat on POSIX; on Windows a glance at the path's
-    // size and the size that the open handle tells, which is never late.
+    // Whether the path still holds this file, as long as size, by the cheapest
+    // system calls: one stat on POSIX; on Windows a look at the path's size
+    // and the size that the open handle gives, which is never late.
     bool isAt(const std::string& path, std::int64_t size) const;
     // Up to size bytes from at: how many were read, 0 at the end, -1 on an
     // error.

@@ -46,8 +46,8 @@ FollowedFile::Look lookAtHandle(HANDLE handle) {
 } // namespace
 
 // Opened for its attributes only, which a folder allows too. The size is the
-// file's own, as any handle to it tells it at once: a folder's listing would
-// tell of a write through the writer's handle only once it reaches the disk.
+// file's own, which any handle to it gives at once: a folder's listing would
+// show a write through the writer's handle only once it reaches the disk.
 FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     const HANDLE handle = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES, ShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -60,10 +60,10 @@ FollowedFile::Look FollowedFile::lookAt(const std::string& path) {
     return look;
 }
 
-// One question that asks no driver of the volume, as GetFileInformationByHandle
-// does under wine for the volume's serial number (nearly a millisecond); but
-// with no identity of the file, whose creation time wine changes with each
-// write.
+// One system call that asks no driver of the volume, as
+// GetFileInformationByHandle does under wine for the volume's serial number
+// (bench/README.md); but with no identity of the file, whose creation time
+// wine changes with each write.
 FollowedFile::Look FollowedFile::glanceAt(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) {
@@ -156,8 +156,8 @@ std::int64_t FollowedFile::size() const {
     return GetFileSizeEx(handle_, &size) ? size.QuadPart : 0;
 }
 
-// Another file at the path has its own size: it is told from this one by
-// that. (While this one is open, Windows mostly lets no other take its name.)
+// Another file at the path has its own size: that tells it from this one.
+// (While this one is open, Windows mostly lets no other take its name.)
 bool FollowedFile::isAt(const std::string& path, std::int64_t size) const {
     const Look there = glanceAt(path);
     return there.kind == Kind::Regular && there.size == size && this->size() == size;

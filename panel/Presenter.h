@@ -33,11 +33,11 @@ inline constexpr std::size_t RowCount = 6;
 
 // How the follower learns that the trace changed.
 enum class Watching {
-    Notified, // the file system tells of every change
-    Polled,   // it tells nothing: the file's size is asked every so often
+    Notified, // the file system notifies every change
+    Polled,   // it notifies none: the file's size is asked every so often
 };
 
-// The follower's state as the Trace row words it.
+// The follower's state as the Trace row phrases it.
 struct TraceState {
     bool following = false;
     TraceFollower::Obstacle obstacle = TraceFollower::Obstacle::None;

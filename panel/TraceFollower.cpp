@@ -14,7 +14,7 @@ namespace {
 // costs this much memory at a time (and as much again for each chunk read
 // meanwhile, below), and the window may be drawn between slices. A slice is
 // one read: each is handed to the threads that read ahead, which are worth
-// their wake-up only for a read that takes longer.
+// waking only for a read that takes longer than their wake-up.
 constexpr std::int64_t SliceBytes = std::int64_t{1024} * 1024;
 constexpr std::int64_t ReadChunk = SliceBytes;
 // Far beyond any trace line; a longer one is cut here, so that a file of
@@ -70,7 +70,7 @@ std::optional<TraceFollower::FileId> TraceFollower::idOnDisk() {
 
 bool TraceFollower::look() {
     const bool more = lookAtPath();
-    // The watches are set up here: whether they tell of every change is known
+    // The watches are set up here: whether they notify every change is known
     // once they are.
     if (polls() != toldPolls_) {
         toldPolls_ = polls();
@@ -142,8 +142,8 @@ bool TraceFollower::isAsGlanced() {
     return same;
 }
 
-// The file's own watch: an append mostly. A file replaced or removed is told
-// by its folder's watch, so only what was read is looked at again here.
+// The file's own watch: an append mostly. A file replaced or removed is
+// reported by its folder's watch, so only what was read is looked at again here.
 bool TraceFollower::readAppended() {
     if (!holdsWhatWasRead()) {
         restartFromTheTop();
@@ -305,8 +305,8 @@ void TraceFollower::dropReadAhead() {
     }
 }
 
-// The complete lines of the chunk in chunk_, at its newlines, told: views into
-// it, into joined_ or into cutLine_.
+// The complete lines of the chunk in chunk_, at its newlines, handed to the
+// Reader: views into it, into joined_ or into cutLine_.
 void TraceFollower::tellLines(std::string_view chunk) {
     const std::vector<std::uint32_t>& newlines = chunk_.newlines;
     lines_.clear();

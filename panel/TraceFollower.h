@@ -20,12 +20,12 @@ namespace panel {
 // complete line once. It is woken by the file system (inotify; on Windows its
 // change notification), and reads only what was appended since its last read.
 // Whatever the watch says, the file is also looked at again a few times a
-// second (lookAgain()): the cheapest question to the system for its size and
-// which file it is (one stat on POSIX), and nothing more while they stay as
-// they were. That finds what the watch cannot tell: where no watch could be
-// had, on a file system that tells nothing of what others change (FUSE,
-// network file systems), and on Windows a write through the writer's open
-// handle, told only once it reaches the disk.
+// second (lookAgain()): the cheapest system call for its size and which file
+// it is (one stat on POSIX), and nothing more while they stay as they were.
+// That finds what the watch misses: where no watch could be had, on a file
+// system that sends no notifications of what others change (FUSE, network file
+// systems), and on Windows a write through the writer's open handle, notified
+// only once it reaches the disk.
 // A torn last line is held until its newline arrives. A file that is
 // replaced, removed or truncated, or that no longer holds what was read from
 // it (its first line, the last bytes read), restarts the trace: onRestart(),
@@ -34,7 +34,7 @@ namespace panel {
 // It reads a slice at a time, in bounded memory, and goes back to the event
 // loop between slices, so that a long trace is caught up with while the
 // window is drawn; the next slices are read meanwhile, on threads of their
-// own (ReadAhead), and the lines are told on this one, each with what
+// own (ReadAhead), and the lines are handed on from this one, each with what
 // trace::readLine makes of it, read there too. The file need not exist yet:
 // its folder, or the nearest existing one above it, is watched until it
 // appears.
@@ -70,12 +70,12 @@ public:
     enum class Obstacle { None, IsADirectory, NotARegularFile, Error };
 
     // How soon the file is looked at again: soon after a look that found a
-    // change, then twice as late after each that found none and each word
-    // from the watch, up to a few times a second. Where only the looks find
-    // the changes, they find every tick of the LED program (200 ms apart)
-    // while it blinks, and a still trace costs one question to the system
-    // each LookStill. The time counts from the last read too, so that where
-    // the watch tells of every write the looks never come while the trace is
+    // change, then twice as late after each that found none and each
+    // notification from the watch, up to a few times a second. Where only the
+    // looks find the changes, they find every tick of the LED program (200 ms
+    // apart) while it blinks, and a still trace costs one system call each
+    // LookStill. The time counts from the last read too, so that where the
+    // watch notifies every write the looks never come while the trace is
     // written.
     static constexpr std::chrono::milliseconds LookSoon{100};
     static constexpr std::chrono::milliseconds LookStill{250};
@@ -90,7 +90,7 @@ public:
     WatchHandle watchFd() const { return watch_.fd(); }
     // Looks at the file on disk and reads a slice. True while more is left.
     bool look();
-    // watchFd() is readable: takes the file system's word and reads a slice.
+    // watchFd() is readable: takes the watch's notification and reads a slice.
     // True while more is left.
     bool wake();
     // For a loop told that more is left: reads on from the file followed,
@@ -104,7 +104,8 @@ public:
     // How long from now until lookAgain() is due; zero once it is.
     std::chrono::milliseconds lookAgainIn() const;
     // Whether changes are found only by looking again: the watch could not
-    // be set up, or the file system tells nothing of what others change.
+    // be set up, or the file system sends no notifications of what others
+    // change.
     bool polls() const { return !watch_.tellsEveryChange(); }
 
     // Absolute, as given otherwise.

@@ -11,9 +11,9 @@ namespace trace {
 
 namespace {
 
-// Another writer holds the lock for one write and, rarely, a take-back: a few
-// microseconds. A writer stopped while it holds it costs each line this much
-// at most, and the line is counted as lost.
+// Another writer holds the lock for one write and, rarely, the removal of a
+// partly written line: a few microseconds. A writer stopped while it holds it
+// costs each line this much at most, and the line is counted as lost.
 constexpr std::chrono::milliseconds LockWait(10);
 constexpr std::chrono::microseconds LockRetry(50);
 

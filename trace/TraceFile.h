@@ -24,15 +24,16 @@ public:
     const char* open(const char* path);
     bool isOpen() const { return fd_ >= 0; }
     // The parts in one write, appended, under a lock that the writers of one
-    // trace share, so that no other writer's line comes between a part line
-    // and its take-back. When only part went, the part is taken back from a
-    // regular file; elsewhere the next line begins on a line of its own, so
-    // that a torn line never runs into the next. A lock that another writer
-    // keeps past a short wait is not waited for: nothing is written.
+    // trace share, so that no other writer's line comes between a partly
+    // written line and its removal. When only part went, that part is removed
+    // again from a regular file; elsewhere the next line begins on a line of
+    // its own, so that a torn line never runs into the next. A lock that
+    // another writer keeps past a short wait is not waited for: nothing is
+    // written.
     const char* write(std::initializer_list<std::string_view> parts);
     // At the end of a process on Windows the system ends the other threads
     // wherever they are, one perhaps in the middle of its line, the lock of
-    // the trace still held by this file: takes that line back out. Elsewhere
+    // the trace still held by this file: removes that line again. Elsewhere
     // the other threads run on and end their lines themselves: nothing to do.
     void takeBackAbandonedLine();
 

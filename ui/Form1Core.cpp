@@ -20,7 +20,7 @@ private:
 
 } // namespace
 
-// The window hears of a call that returned; one that threw ends the program.
+// The window is told of a call that returned; one that threw ends the program.
 template <typename Call> void Form1Core::deviceCall(Call call) {
     {
         const RunningCall running(inCall_);

@@ -4,7 +4,7 @@
 #include <utility>
 
 // Why the launcher cannot go on, in words for its message box: what failed,
-// and the system's words for why.
+// and the system's message for why.
 class LaunchError {
 public:
     explicit LaunchError(std::wstring text) : text_(std::move(text)) {}

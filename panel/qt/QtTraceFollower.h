@@ -14,7 +14,7 @@ namespace panel {
 // A TraceFollower in Qt's event loop: its file system watch wakes it through a
 // QSocketNotifier, each further slice is read from a zero timer, after what
 // waits in the loop, a timer looks at the file again when that is due, and
-// what it reads is told as signals.
+// what it reads is handed on as signals.
 class QtTraceFollower : public QObject, private TraceFollower::Reader {
     Q_OBJECT
 
@@ -33,9 +33,9 @@ signals:
     // Each line with what trace::readLine makes of it, read[i] of lines[i];
     // valid during the call only.
     void linesRead(std::span<const std::string_view> lines, std::span<const trace::TraceLine> read);
-    // After each read from the loop or the file system's word, once its lines
-    // are told: whether more is left to read (a long trace being caught up
-    // with), so that what is shown may wait for the end of the slice.
+    // After each read, from the loop or on the watch's notification, once its
+    // lines are handed on: whether more is left to read (a long trace being
+    // caught up with), so that what is shown may wait for the end of the slice.
     void sliceRead(bool more);
     void followingChanged(bool following);
 

@@ -34,7 +34,7 @@ class PanelAccessible;
 // level; the device's state, the last call, the measured toggle period, the
 // lines that were not calls, the calls that were not traced and the trace's
 // path, with why it is not followed or how far a long one is read, as the
-// Presenter words them. All of it is drawn in WM_PAINT at the window's DPI,
+// Presenter phrases them. All of it is drawn in WM_PAINT at the window's DPI,
 // and a change asks for its own rectangle alone. The window is fitted to what
 // it shows.
 //

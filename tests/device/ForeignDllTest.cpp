@@ -1,5 +1,5 @@
 // Windows: a rakjov.dll beside the program that the loader cannot take, of
-// the other architecture or no DLL at all. The loader's own words name
+// the other architecture or no DLL at all. The loader's own message names
 // neither the file nor why ("Bad EXE format for %1"), so the binding's error
 // names the file found and what it is, and leaves no insert unfilled.
 

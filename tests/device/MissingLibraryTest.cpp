@@ -26,7 +26,7 @@ using testing::HasSubstr;
 namespace {
 
 #if defined(_WIN32)
-// ERROR_MOD_NOT_FOUND in the system's own words, which differ between
+// ERROR_MOD_NOT_FOUND in the system's own message, which differs between
 // Windows ("The specified module could not be found") and wine.
 const std::string LoaderReason = testsupport::systemMessage(126) + " (error 126)";
 constexpr char PathSeparator = ';';
@@ -96,7 +96,7 @@ TEST_F(MissingLibraryTest, ACopyInAFolderOnThePathIsNotLoadedEither) {
 #if defined(_WIN32)
 // What to do, in the error and in the search as told: the folders searched,
 // in order, and where the maker's DLL of this program's bitness goes, in the
-// system's own words for its folders (IsWow64Process, apart from the
+// system's own answers for its folders (IsWow64Process, apart from the
 // binding's way).
 struct Folders {
     std::string program = testsupport::programFolder().string();

@@ -60,7 +60,7 @@ ALLOWED = {**PROGRAM, **TESTS}
 TOOLKIT_FOLDERS = {"ui/qt", "panel/qt", "tests/ui", "tests/panel", "tests/boxlib", "bench",
                    "bench/panel"}
 
-# Each system's folders, and the words a file's name ends with to say that it
+# Each system's folders, and the suffixes of a file's name that say that it
 # is that system's (FileWatchLinux.cpp, DynamicLibraryPosix.cpp,
 # TraceFileWindows.cpp, ProgramWindowX11.cpp: the X Window System's client
 # libraries are a system of their own). A POSIX header may stand in a Linux

@@ -15,7 +15,7 @@
 
 // A folder of FUSE's, bindfs's mirror of the one beneath it (both in a folder
 // given): what is written there through the folder beneath reaches the mount
-// with no word to inotify, as on a network file system. Unmounted at the end.
+// with no inotify event, as on a network file system. Unmounted at the end.
 // Where FUSE cannot be mounted (no bindfs, no /dev/fuse, not allowed), why not.
 class BindMount {
 public:

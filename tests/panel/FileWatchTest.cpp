@@ -1,6 +1,6 @@
 // The trace file's watch on the real file system, with no toolkit: what wakes
-// it, that a burst of changes is taken at once, and what it no longer tells.
-// The kernel queues a change's word before the call that changed the file
+// it, that a burst of changes is taken at once, and what it stops reporting.
+// The kernel queues a change's event before the call that changed the file
 // returns, so "nothing more" is seen at once, without a wait.
 
 #include "panel/FileWatch.h"
@@ -28,12 +28,12 @@ void append(const std::string& path, const char* text) {
     ASSERT_TRUE(file << text << std::flush) << path;
 }
 
-// Whether the watch has word of a change, waiting for it up to the time.
-bool hasWord(const FileWatch& watch, int ms) {
+// Whether the watch has a change notice, waiting for one up to the time.
+bool hasNotice(const FileWatch& watch, int ms) {
     pollfd ready{watch.fd(), POLLIN, 0};
     return ::poll(&ready, 1, ms) == 1;
 }
-constexpr int WordMs = 5000;
+constexpr int NoticeMs = 5000;
 
 class FileWatchTest : public testing::Test {
 protected:
@@ -67,11 +67,11 @@ TEST_F(FileWatchTest, TellsOnceOfEachChangeToTheFileItWatches) {
         FileWatch fresh;
         ASSERT_TRUE(fresh.watchFile(path));
         c.change(path);
-        ASSERT_TRUE(hasWord(fresh, WordMs));
+        ASSERT_TRUE(hasNotice(fresh, NoticeMs));
         const FileWatch::Changes changes = fresh.take();
         EXPECT_TRUE(changes.file);
         EXPECT_FALSE(changes.folder);
-        EXPECT_FALSE(hasWord(fresh, 0)) << "told more than once";
+        EXPECT_FALSE(hasNotice(fresh, 0)) << "told more than once";
         std::filesystem::remove(path + ".old");
     }
 }
@@ -82,12 +82,12 @@ TEST_F(FileWatchTest, TakesABurstOfAppendsAtOnce) {
     for (int line = 0; line < 6; ++line) {
         append(path, "a call\n");
     }
-    ASSERT_TRUE(hasWord(watch, WordMs));
+    ASSERT_TRUE(hasNotice(watch, NoticeMs));
     EXPECT_TRUE(watch.take().file);
-    EXPECT_FALSE(hasWord(watch, 0));
+    EXPECT_FALSE(hasNotice(watch, 0));
 
     append(path, "the next tick\n");
-    ASSERT_TRUE(hasWord(watch, WordMs));
+    ASSERT_TRUE(hasNotice(watch, NoticeMs));
     EXPECT_TRUE(watch.take().file);
 }
 
@@ -97,23 +97,23 @@ TEST_F(FileWatchTest, TellsNothingOnceClearedOrOfAFileThatIsNotThere) {
     watch.clearFile();
     append(path, "unwatched\n");
     EXPECT_FALSE(watch.take().file);
-    EXPECT_FALSE(hasWord(watch, 0));
+    EXPECT_FALSE(hasNotice(watch, 0));
 
     // Watched again: a file that took the path's place is the one watched.
     ASSERT_TRUE(std::filesystem::remove(path));
     append(path, "a new file\n");
     ASSERT_TRUE(watch.watchFile(path));
     append(path, "more\n");
-    ASSERT_TRUE(hasWord(watch, WordMs));
+    ASSERT_TRUE(hasNotice(watch, NoticeMs));
     EXPECT_TRUE(watch.take().file);
 }
 
 // The folder's entries: a file made, changed in its rights, renamed or
-// removed; not a write to one, which is the file's own word.
+// removed; not a write to one, which the file's own watch reports.
 TEST_F(FileWatchTest, TellsOfTheFoldersEntriesButNotOfWritesToThem) {
     ASSERT_TRUE(watch.watchFolder(dir));
     append(path, "a write\n");
-    EXPECT_FALSE(hasWord(watch, 0));
+    EXPECT_FALSE(hasNotice(watch, 0));
 
     const std::string other = dir + "/other";
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
@@ -125,7 +125,7 @@ TEST_F(FileWatchTest, TellsOfTheFoldersEntriesButNotOfWritesToThem) {
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
         change();
-        ASSERT_TRUE(hasWord(watch, WordMs));
+        ASSERT_TRUE(hasNotice(watch, NoticeMs));
         const FileWatch::Changes taken = watch.take();
         EXPECT_TRUE(taken.folder);
         EXPECT_FALSE(taken.file);
@@ -146,7 +146,7 @@ TEST_F(FileWatchTest, LetsGoOfAFolderThatIsRemovedOrMoved) {
         } else {
             std::filesystem::rename(folder, dir + "/moved");
         }
-        ASSERT_TRUE(hasWord(watch, WordMs));
+        ASSERT_TRUE(hasNotice(watch, NoticeMs));
         EXPECT_TRUE(watch.take().folder);
         EXPECT_FALSE(watch.watchesFolder());
         std::filesystem::remove(dir + "/moved");

@@ -1,7 +1,7 @@
 // The trace's watch on Windows' own file system calls (under wine here): a
-// write to a file of the folder is the file's word, so that the follower
-// reads on from the file it holds open; a name made, removed or renamed is
-// the folder's, so that it looks at the path again.
+// write to a file of the folder is reported as a change of the file, so that
+// the follower reads on from the file it holds open; a name made, removed or
+// renamed as a change of the folder, so that it looks at the path again.
 
 #include "panel/FileWatch.h"
 #include "tests/panel/TempFolder.h"
@@ -30,11 +30,11 @@ void append(const std::string& path, const char* text) {
     ASSERT_TRUE(file << text << std::flush) << path;
 }
 
-// Whether the watch has word of a change, waiting for it up to the time.
-bool hasWord(const FileWatch& watch, DWORD ms) {
+// Whether the watch has a change notice, waiting for one up to the time.
+bool hasNotice(const FileWatch& watch, DWORD ms) {
     return watch.fd() && WaitForSingleObject(watch.fd(), ms) == WAIT_OBJECT_0;
 }
-constexpr DWORD WordMs = 5000;
+constexpr DWORD NoticeMs = 5000;
 
 class FileWatchWindowsTest : public testing::Test {
 protected:
@@ -44,13 +44,13 @@ protected:
         ASSERT_TRUE(watch.watchFolder(dir));
     }
 
-    // Every word the watch has until it has none for a moment: a change may
-    // come as more than one record, and more than one word, but not as a
-    // word that stays once taken.
+    // Every notice the watch has until it has none for a moment: a change
+    // may come as more than one record, and more than one notice, but not as
+    // a notice that stays once taken.
     FileWatch::Changes takeAll() {
         FileWatch::Changes all;
-        for (int words = 0; hasWord(watch, 200); ++words) {
-            if (words == 10) {
+        for (int notices = 0; hasNotice(watch, 200); ++notices) {
+            if (notices == 10) {
                 ADD_FAILURE() << "the watch goes on signalling";
                 break;
             }
@@ -75,7 +75,7 @@ TEST_F(FileWatchWindowsTest, AWriteToTheWatchedFileIsTheFilesWordAlone) {
     for (const char* line : {"a call\n", "the next tick\n"}) {
         SCOPED_TRACE(line);
         ASSERT_TRUE(writer << line << std::flush);
-        ASSERT_TRUE(hasWord(watch, WordMs));
+        ASSERT_TRUE(hasNotice(watch, NoticeMs));
         const FileWatch::Changes changes = takeAll();
         EXPECT_TRUE(changes.file);
         EXPECT_FALSE(changes.folder);
@@ -94,7 +94,7 @@ TEST_F(FileWatchWindowsTest, ANameMadeRemovedOrRenamedIsTheFoldersWord) {
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
         change();
-        ASSERT_TRUE(hasWord(watch, WordMs));
+        ASSERT_TRUE(hasNotice(watch, NoticeMs));
         EXPECT_TRUE(takeAll().folder);
         EXPECT_TRUE(watch.watchesFolder());
     }
@@ -106,7 +106,7 @@ TEST_F(FileWatchWindowsTest, WithNoFileWatchedAWriteIsTheFoldersWord) {
     ASSERT_TRUE(watch.watchFile(path));
     watch.clearFile();
     append(path, "unwatched\n");
-    ASSERT_TRUE(hasWord(watch, WordMs));
+    ASSERT_TRUE(hasNotice(watch, NoticeMs));
     const FileWatch::Changes changes = takeAll();
     EXPECT_TRUE(changes.folder);
     EXPECT_FALSE(changes.file);

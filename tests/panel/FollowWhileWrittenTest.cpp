@@ -128,7 +128,7 @@ private:
     int status_ = -1;
 };
 
-bool watchHasWord(const TraceFollower& follower) {
+bool watchHasNotice(const TraceFollower& follower) {
 #ifdef _WIN32
     return WaitForSingleObject(follower.watchFd(), 0) == WAIT_OBJECT_0;
 #else
@@ -180,9 +180,9 @@ TEST(FollowWhileWrittenTest, HandsOnEveryLineWholeWhileTheSimulatorWritesFast) {
                     lag.bytes) {
                 continue;
             }
-            // The panel's loop at its busiest: the watch's word taken when
+            // The panel's loop at its busiest: the watch's notice taken when
             // there is one, and a look at the file in between.
-            for (bool more = watchHasWord(follower) ? follower.wake() : follower.look(); more;
+            for (bool more = watchHasNotice(follower) ? follower.wake() : follower.look(); more;
                  more = follower.look()) {
             }
         }

@@ -58,9 +58,9 @@ class Core : private TraceFollower::Reader {
 public:
     explicit Core(const std::string& path) : follower(path, *this), presenter(model, follower) {}
 
-    // Whether the file system has word of a change not taken yet, waiting up
+    // Whether the watch has a change notice not taken yet, waiting up
     // to ms for it; with no watch, after the wait.
-    bool hasWord(int ms) const {
+    bool hasNotice(int ms) const {
 #ifdef _WIN32
         if (follower.watchFd() == panel::NoWatch) {
             Sleep(static_cast<DWORD>(ms));
@@ -73,13 +73,13 @@ public:
 #endif
     }
 
-    // One turn of a panel's loop: the file system's word when it has one
+    // One turn of a panel's loop: the watch's notice when it has one
     // within ms, else a look again at the file once that is due; and the rest
     // of a long trace.
     void turn(int ms) {
         bool more = false;
         const auto lookAgainIn = static_cast<int>(follower.lookAgainIn().count());
-        if (hasWord(std::min(ms, lookAgainIn))) {
+        if (hasNotice(std::min(ms, lookAgainIn))) {
             more = follower.wake();
         } else if (follower.lookAgainIn().count() == 0) {
             more = follower.lookAgain();
@@ -206,11 +206,11 @@ TEST_F(FollowedTraceTest, ReadsOnlyWhatWasAppended) {
         append(tickCalls(value));
         waitUntilRead();
         // A read of anything but the new lines would have been caught above;
-        // a late one shows once every word of the change is taken.
-        for (int words = 0; words < 10 && core->hasWord(100); ++words) {
+        // a late one shows once every notice of the change is taken.
+        for (int notices = 0; notices < 10 && core->hasNotice(100); ++notices) {
             core->turn(0);
         }
-        EXPECT_FALSE(core->hasWord(0)) << "the watch goes on signalling";
+        EXPECT_FALSE(core->hasNotice(0)) << "the watch goes on signalling";
         EXPECT_EQ(core->follower.bytesRead(), written);
         EXPECT_EQ(shownLines(), value == 0 ? AllDark : AllLit);
     }
@@ -407,7 +407,7 @@ TEST_F(FollowedTraceTest, FollowsATraceInAFolderMovedAwayAndMadeAgain) {
 }
 #endif
 
-// Where the watch tells nothing, the core's own looks at the file follow the
+// Where the watch notifies nothing, the core's own looks at the file follow the
 // trace, and the Trace row says that its changes are polled.
 enum class Untold {
     // No watch to be had: on Linux no inotify instance (the process had no
@@ -416,7 +416,7 @@ enum class Untold {
     // elsewhere with no sharing, as on a network share that gives none).
     NoWatch,
     // A FUSE mount written through the folder beneath it, as another client
-    // of a network file system writes: the watches are set, and told nothing.
+    // of a network file system writes: the watches are set, and get no event.
     FuseMount,
 };
 constexpr const char* UntoldNames[] = {"NoWatch", "FuseMount"};
@@ -483,7 +483,7 @@ TEST_P(UntoldTest, FollowsByItsOwnLooksAndSaysThatChangesArePolled) {
     waitUntilRead();
     EXPECT_EQ(shownLines(), AllDark);
 #ifndef _WIN32
-    // Replaced: another file in its place, told by which file it is.
+    // Replaced: another file in its place, told apart by which file it is.
     // (Windows lets no program put a file in the place of one that is open.)
     const std::string next = writtenAt.substr(0, writtenAt.rfind('/')) + "/next.jsonl";
     append(init(100) + open() + sink(3, 3, 9) + data(3, 3, -1), next);

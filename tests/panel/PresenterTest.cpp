@@ -1,4 +1,4 @@
-// What both panels show, as the presenter words it: each row from a model fed
+// What both panels show, as the presenter phrases it: each row from a model fed
 // with trace lines and a real follower, the Trace row in every state of the
 // follower, the progress and its sizes, the names, and the colours with the
 // contrast that WCAG 2.1 AA asks of a text.
@@ -139,7 +139,7 @@ TEST_F(PresenterTest, SaysOfTheTraceWhyItIsNotFollowedOrThatItIsPolled) {
     for (const Case& c : cases) {
         EXPECT_EQ(Presenter::trace("/t/trace", c.state), c.shown);
     }
-    // Any other error in the system's words, as the middle of a sentence.
+    // Any other error in the system's message, as the middle of a sentence.
 #ifdef _WIN32
     constexpr int Other = ERROR_SHARING_VIOLATION;
 #else

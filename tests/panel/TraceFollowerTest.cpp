@@ -73,14 +73,14 @@ protected:
                            mode | std::ios::binary);
         ASSERT_TRUE(file << text << std::flush);
     }
-    // The event loop's part: until the file system's word is taken and read.
+    // The event loop's part: until the watch's notice is taken and read.
     void waitAndRead(TraceFollower& follower) {
 #ifdef _WIN32
         ASSERT_EQ(WaitForSingleObject(follower.watchFd(), 5000), WAIT_OBJECT_0)
-            << "no word of the change";
+            << "no notice of the change";
 #else
         pollfd ready{follower.watchFd(), POLLIN, 0};
-        ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "no word of the change";
+        ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "no notice of the change";
 #endif
         for (bool more = follower.wake(); more; more = follower.look()) {
         }
@@ -126,10 +126,10 @@ TEST_F(TraceFollowerTest, TellsEachLineOnceAndStartsAgainForATraceWrittenOver) {
 }
 
 // What a loop does when the file is due to be looked at again, whatever the
-// watch said (Windows tells of a write through the writer's open handle late):
+// watch said (Windows notifies a write through the writer's open handle late):
 // it reads on only once the size at the path is not what was read, and a trace
-// written over is still told as a new one.
-TEST_F(TraceFollowerTest, LooksAgainWithNoWordFromTheWatchAndStartsAgainForATraceWrittenOver) {
+// written over is still recognised as a new one.
+TEST_F(TraceFollowerTest, LooksAgainWithNoNoticeFromTheWatchAndStartsAgainForATraceWrittenOver) {
     path = dir + "/trace.jsonl";
     write("first\n");
     TraceFollower follower(path, reader);
@@ -150,7 +150,7 @@ TEST_F(TraceFollowerTest, LooksAgainWithNoWordFromTheWatchAndStartsAgainForATrac
 }
 
 // Soon after a look that found a change, twice as late after each that found
-// none and each word from the watch, up to LookStill; a read counts as a look.
+// none and each notice from the watch, up to LookStill; a read counts as a look.
 // Each bound is taken from the clock read before and after.
 TEST_F(TraceFollowerTest, LooksAgainSoonAfterAChangeAndLessOftenWhileTheFileIsStill) {
     using std::chrono::milliseconds;

@@ -1,9 +1,9 @@
-// Stands in for device-panel.exe beside the Windows launcher in its tests,
-// so that they can see how the launcher starts the panel. It writes how it
-// was started to device-panel.started beside itself, a line each in UTF-8:
-// its command line, the show state it was given, and the program that the
-// process named by --beside runs (its path, or "none"); then it waits until
-// it is ended.
+// Stands in for device-panel.exe beside the Windows launcher in the tests
+// that check how the launcher starts the panel, which the real panel does not
+// record. It writes how it was started to device-panel.started beside itself,
+// a line each in UTF-8: its command line, the show state it was given, and
+// the program that the process named by --beside runs (its path, or "none");
+// then it waits until it is ended.
 
 #include "win32/Handle.h"
 #include "win32/WideText.h"

@@ -27,7 +27,7 @@ std::string runTimeErrorMessage(const std::exception_ptr& error) {
 
 int reportRunTimeError(HWND owner, const std::exception_ptr& error) {
     const std::string message = runTimeErrorMessage(error);
-    // Messages are UTF-8: the binding gives the system's words that way.
+    // Messages are UTF-8: the binding gives the system's messages that way.
     win32::writeTo(GetStdHandle(STD_ERROR_HANDLE), ui::runTimeErrorLine(message));
     if (unattended.load()) {
         return 1;
