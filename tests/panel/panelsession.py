@@ -73,8 +73,8 @@ class WindowManager:
 
 class BindMount:
     """bindfs's mirror (FUSE) of a folder beneath it, both in the folder given:
-    what is written through the folder beneath reaches the mount with no word
-    to inotify, as on a network file system. why_not says why FUSE cannot be
+    what is written through the folder beneath reaches the mount with no inotify
+    event, as on a network file system. why_not says why FUSE cannot be
     mounted here, if it cannot."""
 
     def __init__(self, folder):
