@@ -37,7 +37,11 @@ def cpu_ns(pid):
 
 
 def errors_us(origin, ticks):
-    return [(t - (origin + (k + 1) * PERIOD_NS)) / 1000 for k, t in enumerate(ticks)]
+    """Each tick's error against the grid point nearest it, so that a point
+    that gives no tick (dropped) does not make every later tick a period late."""
+    def point(t):
+        return max(1, (t - origin + PERIOD_NS // 2) // PERIOD_NS)
+    return [(t - origin - point(t) * PERIOD_NS) / 1000 for t in ticks]
 
 
 def summary(name, errors):

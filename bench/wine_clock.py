@@ -77,13 +77,19 @@ def one_round(xserver, prefix, args):
 
     origin = [c for c in calls if c["call"] == "SetISink"][5]["t_ns"]
     ticks = [c["t_ns"] for kind, c in split_run(calls) if kind == "tick"][:args.ticks]
-    lateness = {"ledblinker.exe": [(t - (origin + k * PERIOD_NS)) / 1000
-                                   for k, t in enumerate(ticks, start=1)],
+    # Each tick against the grid point nearest it: a point that gives no tick
+    # (dropped) must not make every later tick a period late.
+    lateness = {"ledblinker.exe": [(t - origin - nearest_point(t - origin) * PERIOD_NS) / 1000
+                                   for t in ticks],
                 "kernel": [], "wm_timer": []}
     for line in output.splitlines():
         name, _, late = line.split()[:3]
         lateness[name].append(float(late))
     return lateness, [a - b for a, b in zip(after, before)], seconds
+
+
+def nearest_point(since_origin_ns):
+    return max(1, (since_origin_ns + PERIOD_NS // 2) // PERIOD_NS)
 
 
 def main():
