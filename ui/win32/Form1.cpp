@@ -190,6 +190,6 @@ void Form1::blockTheEndOfTheSession() {
     if (!endOfSessionBlocked_) {
         endOfSessionBlocked_ =
             ShutdownBlockReasonCreate(window(), L"The device library is busy. The device is closed "
-                                             L"once the library's call has returned.") != FALSE;
+                                                L"once the library's call has returned.") != FALSE;
     }
 }
