@@ -21,9 +21,9 @@ os.environ.setdefault("LEDBLINKER", os.path.join(BUILD, "ledblinker"))
 os.environ.setdefault("LEDBLINKER_SIM_DIR", os.path.join(BUILD, "sim"))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
+from grid import PERIOD_NS, nearest_point  # noqa: E402
 from xsession import BUTTON_CENTRE, Program, XServer, split_run, wait_until  # noqa: E402
 
-PERIOD_NS = 200_000_000
 TICKS = 50
 
 
@@ -37,11 +37,8 @@ def cpu_ns(pid):
 
 
 def errors_us(origin, ticks):
-    """Each tick's error against the grid point nearest it, so that a point
-    that gives no tick (dropped) does not make every later tick a period late."""
-    def point(t):
-        return max(1, (t - origin + PERIOD_NS // 2) // PERIOD_NS)
-    return [(t - origin - point(t) * PERIOD_NS) / 1000 for t in ticks]
+    """Each tick's error against the grid point nearest it."""
+    return [(t - origin - nearest_point(t - origin) * PERIOD_NS) / 1000 for t in ticks]
 
 
 def summary(name, errors):

@@ -16,7 +16,7 @@ import subprocess
 import time
 
 import winebench  # first: it puts the wine tests' helpers on the import path
-from grid import PERIOD_NS
+from grid import PERIOD_NS, nearest_point
 from winebench import cpu_ns
 from winesession import START_TIMEOUT, WineProgram
 from xsession import BUTTON_CENTRE, split_run, wait_until
@@ -77,8 +77,7 @@ def one_round(xserver, prefix, args):
 
     origin = [c for c in calls if c["call"] == "SetISink"][5]["t_ns"]
     ticks = [c["t_ns"] for kind, c in split_run(calls) if kind == "tick"][:args.ticks]
-    # Each tick against the grid point nearest it: a point that gives no tick
-    # (dropped) must not make every later tick a period late.
+    # Each tick against the grid point nearest it.
     lateness = {"ledblinker.exe": [(t - origin - nearest_point(t - origin) * PERIOD_NS) / 1000
                                    for t in ticks],
                 "kernel": [], "wm_timer": []}
@@ -86,10 +85,6 @@ def one_round(xserver, prefix, args):
         name, _, late = line.split()[:3]
         lateness[name].append(float(late))
     return lateness, [a - b for a, b in zip(after, before)], seconds
-
-
-def nearest_point(since_origin_ns):
-    return max(1, (since_origin_ns + PERIOD_NS // 2) // PERIOD_NS)
 
 
 def main():

@@ -14,6 +14,12 @@ LATE_NS = PERIOD_NS // 4
 ROUNDING_NS = 1_000_000
 
 
+
+def nearest_point(since_origin_ns):
+    """The grid point nearest a time since the grid's origin, 1 the first: a
+    point that gave no tick (dropped) shifts none of the later ones."""
+    return max(1, (since_origin_ns + PERIOD_NS // 2) // PERIOD_NS)
+
 def assert_on_the_grid(calls, cpu_wait, start=0, call_ns=0):
     """The ticks after the start numbered start in calls (0 the first, -1 the
     last), up to the next start or the close, on the 200 ms grid that start
