@@ -95,6 +95,25 @@ std::optional<std::uint32_t> processId(std::string_view text) {
     return id;
 }
 
+// Whether arg is the option name, given as "name VALUE" or "name=VALUE".
+bool isOption(std::string_view arg, std::string_view name) {
+    return arg == name || (arg.starts_with(name) && arg[name.size()] == '=');
+}
+
+// The value of the option name at arguments[i]: the next argument (then i
+// moves onto it), or what follows the "="; nothing when it is missing.
+std::optional<std::string_view> optionValue(const std::vector<std::string>& arguments,
+                                            std::size_t& i, std::string_view name) {
+    const std::string_view arg = arguments[i];
+    if (arg != name) {
+        return arg.substr(name.size() + 1);
+    }
+    if (i + 1 == arguments.size()) {
+        return std::nullopt;
+    }
+    return arguments[++i];
+}
+
 } // namespace
 
 CommandLine CommandLine::read(const std::vector<std::string>& arguments) {
@@ -109,23 +128,23 @@ CommandLine CommandLine::read(const std::vector<std::string>& arguments) {
         if (options && (arg == "-v" || arg == "--version")) {
             return {Action::Version, version(), {}, {}, {}};
         }
-        if (options && (arg == "--at" || arg.starts_with("--at="))) {
-            if (arg == "--at" && i + 1 == arguments.size()) {
+        if (options && isOption(arg, "--at")) {
+            const auto value = optionValue(arguments, i, "--at");
+            if (!value) {
                 return wrong("--at needs a place, X,Y");
             }
-            const std::string_view value = arg == "--at" ? arguments[++i] : arg.substr(5);
-            line.at = place(value);
+            line.at = place(*value);
             if (!line.at) {
-                return wrong("--at takes a place X,Y in whole pixels; given: ", value);
+                return wrong("--at takes a place X,Y in whole pixels; given: ", *value);
             }
-        } else if (options && (arg == "--beside" || arg.starts_with("--beside="))) {
-            if (arg == "--beside" && i + 1 == arguments.size()) {
+        } else if (options && isOption(arg, "--beside")) {
+            const auto value = optionValue(arguments, i, "--beside");
+            if (!value) {
                 return wrong("--beside needs a process id");
             }
-            const std::string_view value = arg == "--beside" ? arguments[++i] : arg.substr(9);
-            line.beside = processId(value);
+            line.beside = processId(*value);
             if (!line.beside) {
-                return wrong("--beside takes a process id; given: ", value);
+                return wrong("--beside takes a process id; given: ", *value);
             }
         } else if (options && arg == "--") {
             options = false;
