@@ -1,5 +1,7 @@
 #include "device/DllSearchWindows.h"
 
+#include "win32/Environment.h"
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -98,12 +100,6 @@ std::filesystem::path namedFolder(UINT(WINAPI* get)(LPWSTR, UINT)) {
     return path;
 }
 
-std::filesystem::path environmentFolder(const wchar_t* name) {
-    std::wstring value(GetEnvironmentVariableW(name, nullptr, 0), L'\0');
-    value.resize(GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
-    return value;
-}
-
 // Whether folder is inside, or is, the other, whatever the letters' case.
 bool isWithin(const std::filesystem::path& folder, const std::filesystem::path& outer) {
     const std::wstring& inner = folder.native();
@@ -134,7 +130,9 @@ Folders folders() {
         }
     }
     for (const wchar_t* name : {L"ProgramFiles", L"ProgramFiles(x86)", L"ProgramW6432"}) {
-        if (auto programFiles = environmentFolder(name); isWithin(found.program, programFiles)) {
+        if (auto programFiles =
+                std::filesystem::path(win32::environmentVariable(name).value_or(L""));
+            isWithin(found.program, programFiles)) {
             found.programFiles = std::move(programFiles);
             break;
         }

@@ -1,5 +1,6 @@
 #include "trace/TraceFile.h"
 
+#include "win32/Environment.h"
 #include "win32/WideText.h"
 
 #include <array>
@@ -118,13 +119,7 @@ bool TraceFile::takeBack(long long written) {
 }
 
 std::string environmentVariable(const char* name) {
-    // From the process's own environment: the C runtime's wide copy may be
-    // made from its ANSI one.
-    const std::wstring wideName = widen(name);
-    std::wstring value(GetEnvironmentVariableW(wideName.c_str(), nullptr, 0), L'\0');
-    value.resize(
-        GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size())));
-    return narrow(value);
+    return narrow(win32::environmentVariable(widen(name).c_str()).value_or(L""));
 }
 
 void reportError(std::string_view text) {

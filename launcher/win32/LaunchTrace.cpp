@@ -2,6 +2,7 @@
 
 #include "launcher/win32/LaunchError.h"
 #include "launcher/win32/SystemPaths.h"
+#include "win32/Environment.h"
 
 #include <windows.h>
 
@@ -32,7 +33,7 @@ std::wstring newTemporaryTrace() {
 } // namespace
 
 LaunchTrace::LaunchTrace() {
-    const auto named = paths::environmentVariable(TraceVariable);
+    const auto named = win32::environmentVariable(TraceVariable);
     if (named && !named->empty()) {
         path_ = paths::fullPath(*named);
     } else {

@@ -12,8 +12,6 @@ std::wstring programFolder();
 std::wstring temporaryFolder();
 // name as a full path; a relative one is taken against the current folder.
 std::wstring fullPath(const std::wstring& name);
-// The environment variable's value; nothing when it is not set.
-std::optional<std::wstring> environmentVariable(const wchar_t* name);
 bool fileExists(const std::wstring& path);
 
 } // namespace paths

@@ -5,16 +5,14 @@
 #include "panel/win32/PanelPlacer.h"
 #include "panel/win32/PanelWindow.h"
 #include "startup/StandardStreams.h"
+#include "win32/Arguments.h"
 #include "win32/Say.h"
 #include "win32/WideText.h"
 
 #include <objbase.h>
-#include <shellapi.h>
 #include <windows.h>
 
-#include <memory>
-#include <string>
-#include <vector>
+#include <exception>
 
 namespace {
 
@@ -48,10 +46,6 @@ void acceptFocusOnPointer(HWND window, const MSG& message) {
                      SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
-
-struct LocalDeleter {
-    void operator()(wchar_t** arguments) const { LocalFree(arguments); }
-};
 
 // Messages, the trace's change notification, the rest of a long trace slice
 // by slice while nothing else waits (a slice's lines are drawn before the next
@@ -101,14 +95,7 @@ int run(panel::PanelWindow& panel) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     startup::openNullOnClosed();
-    int count = 0;
-    const std::unique_ptr<wchar_t*, LocalDeleter> arguments(
-        CommandLineToArgvW(GetCommandLineW(), &count));
-    std::vector<std::string> given;
-    for (int i = 1; arguments && i < count; ++i) {
-        given.push_back(win32::narrow(arguments.get()[i]));
-    }
-    const panel::CommandLine line = panel::CommandLine::read(given);
+    const panel::CommandLine line = panel::CommandLine::read(win32::arguments());
     if (line.action != panel::CommandLine::Action::Show) {
         win32::say(line.said, line.status() != 0, Title);
         return line.status();

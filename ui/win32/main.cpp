@@ -4,25 +4,19 @@
 #include "ui/win32/Form1.h"
 #include "ui/win32/MessageLoop.h"
 #include "ui/win32/RunTimeErrorReport.h"
+#include "win32/Arguments.h"
 #include "win32/Say.h"
-#include "win32/WideText.h"
 
 #include <commctrl.h>
 
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include <exception>
 
 // Only --help and --version, answered to the console the program was started
 // from, else in a box. What fails before the window is up (no window, no
 // timer) gets the run-time error report, with no owner.
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     startup::openNullOnClosed();
-    std::vector<std::string> arguments;
-    for (int i = 1; i < __argc; ++i) {
-        arguments.push_back(win32::narrow(__wargv[i]));
-    }
-    const ui::CommandLine commandLine(arguments);
+    const ui::CommandLine commandLine(win32::arguments());
     if (commandLine.request() != ui::CommandLine::Request::Window) {
         win32::say(commandLine.text(), commandLine.isError(), L"ledblinker");
         return commandLine.exitStatus();
