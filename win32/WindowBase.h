@@ -58,6 +58,18 @@ protected:
     LRESULT defaultProcedure(UINT message, WPARAM wParam, LPARAM lParam) const;
     // Kept if it is the first.
     void keep(std::exception_ptr error);
+    // For work outside handleMessage (a timer's signal, the loop's end): run
+    // unless a handler has failed, what it throws kept as the failure.
+    template <class Step> void guarded(Step step) {
+        if (failure_) {
+            return;
+        }
+        try {
+            step();
+        } catch (...) {
+            keep(std::current_exception());
+        }
+    }
 
 private:
     static LRESULT CALLBACK procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

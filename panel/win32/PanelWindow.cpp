@@ -73,15 +73,9 @@ bool PanelWindow::lookAgain() {
 }
 
 bool PanelWindow::keepFailure(bool (TraceFollower::*step)()) {
-    if (failure()) {
-        return false;
-    }
-    try {
-        return (follower_.*step)();
-    } catch (...) {
-        keep(std::current_exception());
-        return false;
-    }
+    bool more = false;
+    guarded([&] { more = (follower_.*step)(); });
+    return more;
 }
 
 std::wstring PanelWindow::ledName(std::size_t line) const {

@@ -114,32 +114,18 @@ LRESULT Form1::handleAfterFailure(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void Form1::timerSignalled() {
-    if (failure()) {
-        return;
-    }
-    try {
+    guarded([this] {
         if (Timer1.expired()) {
             core_.Timer1_Timer();
         }
-    } catch (...) {
-        keep(std::current_exception());
-    }
+    });
 }
 
 // A quit that the window did not post (a device library's PostQuitMessage
 // inside a call) ends the loop before the unload: it comes here, between
 // calls, as the loop only ends there.
 void Form1::loopEnded() {
-    if (failure()) {
-        return;
-    }
-    try {
-        if (core_.Form_Unload()) {
-            destroy();
-        }
-    } catch (...) {
-        keep(std::current_exception());
-    }
+    guarded([this] { close(); });
 }
 
 // The button and its font at dpi; the old font goes once the button has the
