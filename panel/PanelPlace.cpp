@@ -110,11 +110,8 @@ ScreenRect keepOnAScreen(std::span<const ScreenRect> workAreas, const ScreenRect
     if (workAreas.empty() || liesOnAScreen(workAreas, frame)) {
         return frame;
     }
-    const ScreenRect& nearest = *std::min_element(
-        workAreas.begin(), workAreas.end(), [&frame](const ScreenRect& a, const ScreenRect& b) {
-            return distance(a, frame) < distance(b, frame);
-        });
-    return movedOnto(nearest, frame);
+    // On no screen, so screenOf gives the nearest.
+    return movedOnto(screenOf(workAreas, frame), frame);
 }
 
 bool standsClear(std::span<const ScreenRect> workAreas, const ScreenRect& form1,

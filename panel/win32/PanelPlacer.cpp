@@ -51,7 +51,7 @@ void PanelPlacer::look() {
     const std::vector<ScreenRect> areas = frame::workAreas();
     if (form1 && liesOnAScreen(areas, form1->frame) &&
         (!beside_ || !standsClear(areas, form1->frame, frame::restored(panel_)))) {
-        placeBeside(form1->frame);
+        placeBeside(areas, form1->frame);
         beside_ = true;
     }
     const bool waitedLong = GetTickCount64() - lookedSince_ >= Form1WaitMs;
@@ -97,12 +97,11 @@ void PanelPlacer::showAt() {
 
 // Moved onto another monitor the panel may take its DPI and size: then it is
 // placed again at that size.
-void PanelPlacer::placeBeside(const ScreenRect& form1) {
+void PanelPlacer::placeBeside(std::span<const ScreenRect> areas, const ScreenRect& form1) {
     placing_ = true;
     for (int tries = 0; tries < 3; ++tries) {
         const ScreenRect now = frame::restored(panel_);
-        const ScreenRect place =
-            panel::placeBeside(frame::workAreas(), form1, now.width(), now.height());
+        const ScreenRect place = panel::placeBeside(areas, form1, now.width(), now.height());
         if (place.left == now.left && place.top == now.top) {
             break;
         }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace panel {
 
@@ -45,7 +46,7 @@ private:
     void startLooking();
     void stopLooking();
     void showAt();
-    void placeBeside(const ScreenRect& form1);
+    void placeBeside(std::span<const ScreenRect> areas, const ScreenRect& form1);
 
     HWND panel_;
     std::optional<CommandLine::Place> at_;

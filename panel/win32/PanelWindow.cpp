@@ -218,14 +218,13 @@ void PanelWindow::layOut() {
     for (std::size_t index = 0; index < Lines; ++index) {
         shown.set(index, lines_[index].touched);
     }
-    client_ = layout_.place(shown);
-    fitWindow();
+    fitWindow(layout_.place(shown));
     InvalidateRect(window(), nullptr, FALSE);
 }
 
 // A minimised window is sized where it will be restored.
-void PanelWindow::fitWindow() {
-    const SIZE frame = dpi::frameSize(client_, Style, ExStyle, dpi_);
+void PanelWindow::fitWindow(SIZE client) {
+    const SIZE frame = dpi::frameSize(client, Style, ExStyle, dpi_);
     WINDOWPLACEMENT placement{};
     placement.length = sizeof placement;
     if (IsIconic(window()) && GetWindowPlacement(window(), &placement)) {
@@ -243,9 +242,9 @@ void PanelWindow::fitWindow() {
             resized_(); // no WM_SIZE tells it
         }
     } else {
-        RECT client{};
-        GetClientRect(window(), &client);
-        if (client.right == client_.cx && client.bottom == client_.cy) {
+        RECT now{};
+        GetClientRect(window(), &now);
+        if (now.right == client.cx && now.bottom == client.cy) {
             return;
         }
         SetWindowPos(window(), nullptr, 0, 0, frame.cx, frame.cy,

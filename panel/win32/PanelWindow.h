@@ -100,7 +100,7 @@ private:
 
     void setDpi(unsigned dpi);
     void layOut();
-    void fitWindow();
+    void fitWindow(SIZE client);
     void showLines(const DeviceModel::LineSet& changed);
     bool showLine(std::size_t index, const DeviceModel::OutputLine& shown);
     void showStatus();
@@ -130,7 +130,6 @@ private:
     Presenter presenter_;
     PanelColours colours_;
     std::array<Line, Lines> lines_{};
-    SIZE client_{};
     std::array<std::wstring, Rows> rows_;
     std::wstring progress_; // empty while the trace is not caught up with
     int progressDone_ = 0;  // of Presenter::ProgressSteps
