@@ -192,8 +192,7 @@ def violations(root):
                 elif TOOLKIT_HEADER.match(name) and name.lower() not in NOT_TOOLKIT:
                     if folder not in TOOLKIT_FOLDERS:
                         found.append(f"{where}: a toolkit header outside a Qt folder")
-                elif folder in PROGRAM and system_header(name):
-                    system = system_header(name)
+                elif folder in PROGRAM and (system := system_header(name)):
                     if system_of(relative) not in SYSTEM_NAMES[system]:
                         found.append(f"{where}: a {system} header in a file that is not "
                                      f"named or placed for {system}")
@@ -227,14 +226,17 @@ def copy_of_tree(scratch):
 
 
 class IncludeRuleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.found, cls.used = violations(SOURCE_ROOT)
+
     def test_every_include_follows_the_layout(self):
-        found, _ = violations(SOURCE_ROOT)
-        self.assertEqual(found, [])
+        self.assertEqual(self.found, [])
 
     def test_the_table_allows_only_what_the_code_uses(self):
-        _, used = violations(SOURCE_ROOT)
         unused = sorted((folder, target) for folder, targets in ALLOWED.items()
-                        for target in targets if (folder, target) not in used)
+                        for target in targets if (folder, target) not in self.used)
         self.assertEqual(unused, [])
 
     def test_every_folder_with_sources_is_read(self):
