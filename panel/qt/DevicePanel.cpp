@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdint>
 #include <optional>
 
 namespace panel {
@@ -274,12 +273,8 @@ void DevicePanel::dimPlaceholder() {
          {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const QColor text = dim.color(group, QPalette::WindowText);
         const QColor background = dim.color(group, QPalette::Window);
-        const auto colour = [](const QColor& c) {
-            return Colour{static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),
-                          static_cast<std::uint8_t>(c.blue())};
-        };
         dim.setColor(group, QPalette::WindowText,
-                     qColour(Presenter::dimmed(colour(text), colour(background))));
+                     qColour(Presenter::dimmed(panelColour(text), panelColour(background))));
     }
     noLines_->setPalette(dim);
 }

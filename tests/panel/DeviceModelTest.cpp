@@ -3,12 +3,12 @@
 // traced, as both panels show them.
 
 #include "panel/DeviceModel.h"
+#include "tests/panel/ModelFeed.h"
 #include "tests/panel/TraceLines.h"
 #include "trace/TraceLine.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -26,22 +26,8 @@ using namespace trace_lines;
 using trace_lines::close;
 using trace_lines::open;
 
-// Each line without its newline.
-std::vector<std::string_view> linesOf(std::string_view text) {
-    std::vector<std::string_view> lines;
-    for (std::size_t from = 0; from < text.size();) {
-        const std::size_t end = std::min(text.find('\n', from), text.size());
-        lines.push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return lines;
-}
-
-void feed(DeviceModel& model, const std::string& text) {
-    for (const std::string_view line : linesOf(text)) {
-        model.feed(line);
-    }
-}
+using model_feed::feed;
+using model_feed::linesOf;
 
 TEST(DeviceModelTest, TakesTheDevicesStateFromOpenAndCloseCallsThatSucceeded) {
     struct Case {

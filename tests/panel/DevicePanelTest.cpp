@@ -33,7 +33,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <memory>
@@ -515,14 +514,10 @@ TEST_F(DevicePanelTest, FollowsByItsOwnLooksWhereNoWatchCanBeHadAndSaysSo) {
 // palette as the widgets hold it: WCAG 2.1 AA asks 4.5:1.
 TEST_F(DevicePanelTest, EveryTextStandsOutFromWhatItIsDrawnOn) {
     showPanel();
-    const auto colour = [](const QColor& c) {
-        return panel::Colour{static_cast<std::uint8_t>(c.red()),
-                             static_cast<std::uint8_t>(c.green()),
-                             static_cast<std::uint8_t>(c.blue())};
-    };
     const auto expectReadable = [&](const QColor& text, const QColor& background,
                                     const std::string& what) {
-        EXPECT_GE(panel::contrast(colour(text), colour(background)), panel::LeastContrast)
+        EXPECT_GE(panel::contrast(panel::panelColour(text), panel::panelColour(background)),
+                  panel::LeastContrast)
             << what << ": " << text.name().toStdString() << " on "
             << background.name().toStdString();
     };

@@ -6,6 +6,7 @@
 #include "panel/TraceFollower.h"
 #include "support/LoaderProbe.h"
 #include "support/SimTrace.h"
+#include "tests/panel/WatchNotice.h"
 #include "trace/TraceLine.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,6 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,15 +128,6 @@ private:
     int status_ = -1;
 };
 
-bool watchHasNotice(const TraceFollower& follower) {
-#ifdef _WIN32
-    return WaitForSingleObject(follower.watchFd(), 0) == WAIT_OBJECT_0;
-#else
-    pollfd ready{follower.watchFd(), POLLIN, 0};
-    return ::poll(&ready, 1, 0) == 1;
-#endif
-}
-
 std::vector<std::string> linesOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<std::string> lines;
@@ -182,7 +173,7 @@ TEST(FollowWhileWrittenTest, HandsOnEveryLineWholeWhileTheSimulatorWritesFast) {
             }
             // The panel's loop at its busiest: the watch's notice taken when
             // there is one, and a look at the file in between.
-            for (bool more = watchHasNotice(follower) ? follower.wake() : follower.look(); more;
+            for (bool more = watchHasNotice(follower, 0) ? follower.wake() : follower.look(); more;
                  more = follower.look()) {
             }
         }

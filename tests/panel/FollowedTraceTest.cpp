@@ -9,6 +9,7 @@
 #include "panel/TraceFollower.h"
 #include "tests/panel/TempFolder.h"
 #include "tests/panel/TraceLines.h"
+#include "tests/panel/WatchNotice.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,6 @@
 #else
 #include "tests/panel/BindMount.h"
 #include "tests/panel/NoFreeDescriptors.h"
-#include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,28 +58,13 @@ class Core : private TraceFollower::Reader {
 public:
     explicit Core(const std::string& path) : follower(path, *this), presenter(model, follower) {}
 
-    // Whether the watch has a change notice not taken yet, waiting up
-    // to ms for it; with no watch, after the wait.
-    bool hasNotice(int ms) const {
-#ifdef _WIN32
-        if (follower.watchFd() == panel::NoWatch) {
-            Sleep(static_cast<DWORD>(ms));
-            return false;
-        }
-        return WaitForSingleObject(follower.watchFd(), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
-#else
-        pollfd watch{follower.watchFd(), POLLIN, 0};
-        return ::poll(&watch, 1, ms) == 1;
-#endif
-    }
-
     // One turn of a panel's loop: the watch's notice when it has one
     // within ms, else a look again at the file once that is due; and the rest
     // of a long trace.
     void turn(int ms) {
         bool more = false;
         const auto lookAgainIn = static_cast<int>(follower.lookAgainIn().count());
-        if (hasNotice(std::min(ms, lookAgainIn))) {
+        if (watchHasNotice(follower, std::min(ms, lookAgainIn))) {
             more = follower.wake();
         } else if (follower.lookAgainIn().count() == 0) {
             more = follower.lookAgain();
@@ -94,9 +79,7 @@ public:
     Presenter presenter;
 
 private:
-    void onRestart() override {
-        model.reset();
-    }
+    void onRestart() override { model.reset(); }
     void onLines(std::span<const std::string_view> lines,
                  std::span<const trace::TraceLine> read) override {
         model.feed(lines, read);
@@ -207,10 +190,10 @@ TEST_F(FollowedTraceTest, ReadsOnlyWhatWasAppended) {
         waitUntilRead();
         // A read of anything but the new lines would have been caught above;
         // a late one shows once every notice of the change is taken.
-        for (int notices = 0; notices < 10 && core->hasNotice(100); ++notices) {
+        for (int notices = 0; notices < 10 && watchHasNotice(core->follower, 100); ++notices) {
             core->turn(0);
         }
-        EXPECT_FALSE(core->hasNotice(0)) << "the watch goes on signalling";
+        EXPECT_FALSE(watchHasNotice(core->follower, 0)) << "the watch goes on signalling";
         EXPECT_EQ(core->follower.bytesRead(), written);
         EXPECT_EQ(shownLines(), value == 0 ? AllDark : AllLit);
     }

@@ -46,96 +46,87 @@ struct BesideCase {
     std::string name;
     std::vector<ScreenRect> workAreas;
     ScreenRect form1;
-    int width;
     int height;
     ScreenRect expected;
 };
+
+// Each case's panel, PanelWidth wide, placed beside its Form1.
+void expectPlacedBeside(const std::vector<BesideCase>& cases) {
+    for (const BesideCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(panel::placeBeside(c.workAreas, c.form1, PanelWidth, c.height), c.expected);
+    }
+}
 
 TEST(PanelPlaceTest, BesideForm1OnItsScreenRightThenLeftThenBelowThenAbove) {
     const std::vector<BesideCase> cases{
         {"right, level with its top",
          {Wide},
          form1At(483, 281),
-         PanelWidth,
          PanelHeight,
          {797, 281, 1258, 493}},
         {"right, moved up to stay on the screen",
          {Wide},
          form1At(100, 550),
-         PanelWidth,
          GrownHeight,
          {414, 321, 875, 800}},
         {"right, moved down below a panel at the top",
          {{0, 30, 1280, 800}},
          form1At(100, 0),
-         PanelWidth,
          PanelHeight,
          {414, 30, 875, 242}},
         {"left, with no room to the right",
          {Wide},
          form1At(900, 100),
-         PanelWidth,
          PanelHeight,
          {439, 100, 900, 312}},
         {"below, with no room either side",
          {Tall},
          form1At(243, 531),
-         PanelWidth,
          GrownHeight,
          {243, 769, 704, 1248}},
         {"below, moved left to stay on the screen",
          {Tall},
          form1At(400, 300),
-         PanelWidth,
          GrownHeight,
          {339, 538, 800, 1017}},
         {"above, with no room below",
          {Tall},
          form1At(243, 1000),
-         PanelWidth,
          GrownHeight,
          {243, 521, 704, 1000}},
         {"Form1's screen of two: left of it, not across onto the other",
          {Left, Right},
          form1At(1600, 100),
-         PanelWidth,
          PanelHeight,
          {1139, 100, 1600, 312}},
         {"Form1 on the second screen, at its right edge",
          {Left, Right},
          form1At(2800, 100),
-         PanelWidth,
          PanelHeight,
          {2339, 100, 2800, 312}},
         {"Form1 across two screens: the one that holds most of it",
          {Left, Right},
          form1At(1800, 100),
-         PanelWidth,
          PanelHeight,
          {2114, 100, 2575, 312}},
         {"a screen above the first, at negative places",
          {Left, Above},
          form1At(900, -600),
-         PanelWidth,
          PanelHeight,
          {439, -600, 900, -388}},
         {"Form1 off every screen: on the nearest, clear of it",
          {Wide},
          form1At(1400, 100),
-         PanelWidth,
          PanelHeight,
          {819, 338, 1280, 550}},
         {"no screens known: right of Form1",
          {},
          form1At(100, 50),
-         PanelWidth,
          PanelHeight,
          {414, 50, 875, 262}},
     };
-    for (const BesideCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(panel::placeBeside(c.workAreas, c.form1, c.width, c.height), c.expected);
-    }
+    expectPlacedBeside(cases);
 }
 
 TEST(PanelPlaceTest, WithoutRoomBesideForm1WhereItCoversForm1Least) {
@@ -145,50 +136,36 @@ TEST(PanelPlaceTest, WithoutRoomBesideForm1WhereItCoversForm1Least) {
         {"a small screen, Form1 in the middle",
          {Small},
          form1At(355, 181),
-         PanelWidth,
          GrownHeight,
          {563, 121, 1024, 600}},
-        {"less of Form1 to the left",
-         {Small},
-         form1At(410, 181),
-         PanelWidth,
-         GrownHeight,
-         {0, 121, 461, 600}},
+        {"less of Form1 to the left", {Small}, form1At(410, 181), GrownHeight, {0, 121, 461, 600}},
         {"less of Form1 to the right, and to the top",
          {Small},
          form1At(300, 250),
-         PanelWidth,
          GrownHeight,
          {563, 0, 1024, 479}},
         {"Form1 maximised on a screen with a taskbar",
          {{0, 0, 1920, 1040}},
          {0, 0, 1920, 1040},
-         PanelWidth,
          PanelHeight,
          {1459, 828, 1920, 1040}},
         {"Form1 maximised with its borders beyond the screen",
          {{0, 0, 1920, 1040}},
          {-8, -8, 1928, 1048},
-         PanelWidth,
          PanelHeight,
          {1459, 828, 1920, 1040}},
         {"Form1 maximised on the second of two screens",
          {Left, Right},
          {1920, 0, 3200, 1024},
-         PanelWidth,
          PanelHeight,
          {2739, 812, 3200, 1024}},
         {"a panel larger than the screen keeps its top left on it",
          {{0, 0, 400, 300}},
          form1At(40, 30),
-         PanelWidth,
          GrownHeight,
          {0, 0, 461, 479}},
     };
-    for (const BesideCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(panel::placeBeside(c.workAreas, c.form1, c.width, c.height), c.expected);
-    }
+    expectPlacedBeside(cases);
 }
 
 TEST(PanelPlaceTest, APlaceGivenIsKeptUnlessItIsOffEveryScreen) {

@@ -5,12 +5,12 @@
 
 #include "panel/Presenter.h"
 #include "panel/TraceFollower.h"
+#include "tests/panel/ModelFeed.h"
 #include "tests/panel/TempFolder.h"
 #include "tests/panel/TraceLines.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -46,13 +46,7 @@ class NoReader : public TraceFollower::Reader {
     void onFollowingChanged(bool) override {}
 };
 
-void feed(DeviceModel& model, const std::string& lines) {
-    for (std::size_t from = 0; from < lines.size();) {
-        const std::size_t end = std::min(lines.find('\n', from), lines.size());
-        model.feed(std::string_view(lines).substr(from, end - from));
-        from = end + 1;
-    }
-}
+using model_feed::feed;
 
 class PresenterTest : public testing::Test {
 protected:

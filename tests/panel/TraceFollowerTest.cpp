@@ -4,6 +4,7 @@
 
 #include "panel/TraceFollower.h"
 #include "tests/panel/TempFolder.h"
+#include "tests/panel/WatchNotice.h"
 #include "trace/TraceLine.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <poll.h>
-#endif
 
 using panel::TraceFollower;
 
@@ -75,19 +70,11 @@ protected:
     }
     // The event loop's part: until the watch's notice is taken and read.
     void waitAndRead(TraceFollower& follower) {
-#ifdef _WIN32
-        ASSERT_EQ(WaitForSingleObject(follower.watchFd(), 5000), WAIT_OBJECT_0)
-            << "no notice of the change";
-#else
-        pollfd ready{follower.watchFd(), POLLIN, 0};
-        ASSERT_EQ(::poll(&ready, 1, 5000), 1) << "no notice of the change";
-#endif
+        ASSERT_TRUE(watchHasNotice(follower, 5000)) << "no notice of the change";
         for (bool more = follower.wake(); more; more = follower.look()) {
         }
     }
-    std::vector<std::string> takeTold() {
-        return std::exchange(reader.told, {});
-    }
+    std::vector<std::string> takeTold() { return std::exchange(reader.told, {}); }
     // Reads on from the loop, as the event loop does, until the end: how many
     // slices that took.
     static int readToTheEnd(TraceFollower& follower) {
