@@ -6,7 +6,6 @@ Run inside a session bus of its own (dbus-run-session), on which the test
 starts at-spi2-core's bus launcher and turns accessibility on, as a screen
 reader does."""
 
-import json
 import os
 import subprocess
 import sys
@@ -21,16 +20,6 @@ from xsession import (LED_LINES, SANITIZER_REPORT, TIMEOUT, Program, XServer,  #
 BUS_LAUNCHER = os.environ["AT_SPI_BUS_LAUNCHER"]
 DEVICE_PANEL = os.environ["DEVICE_PANEL"]
 LED_NAMES = {f"LED {p}.{b}": (p, b) for p, b in LED_LINES}
-
-
-def steady_lines(trace_path, quiet_ns):
-    """The trace's calls, once its last line is quiet_ns old (None before)."""
-    with open(trace_path) as f:
-        calls = [json.loads(line) for line in f if line.endswith("\n")]
-    calls = [c for c in calls if "call" in c]
-    if calls and time.monotonic_ns() - calls[-1]["t_ns"] < quiet_ns:
-        return None
-    return calls
 
 
 def data_bits(calls):
@@ -153,7 +142,7 @@ class AccessibilityTest(unittest.TestCase):
             self.assertTrue(led.getState().contains(pyatspi.STATE_READ_ONLY), name)
         # Each LED's description is the sink level the trace gave its line.
         def sinks_as_the_trace_says():
-            calls = steady_lines(self.program.trace_path, 0)
+            calls = self.program.calls()
             levels = {(c["port"], c["bit"]): c["level"] for c in calls
                       if c["call"] == "SetISink" and c["result"] == 0}
             return len(levels) == 6 and all(
