@@ -15,7 +15,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from xsession import (LED_LINES, SANITIZER_REPORT, TIMEOUT, Program, XServer,  # noqa: E402
-                      held_at_a_tick, wait_until)
+                      end_process, held_at_a_tick, wait_until)
 
 BUS_LAUNCHER = os.environ["AT_SPI_BUS_LAUNCHER"]
 DEVICE_PANEL = os.environ["DEVICE_PANEL"]
@@ -59,8 +59,7 @@ class AccessibilityTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.bus.terminate()
-        cls.bus.wait(timeout=10)
+        end_process(cls.bus)
         cls.xserver.stop()
 
     def pump(self, seconds=0.0):
