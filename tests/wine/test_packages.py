@@ -17,13 +17,12 @@ from test_panel import TITLE, lamps_follow, toggle_period
 from winesession import (LIBRARY, START_TIMEOUT, WINEARCH, WineProgram, WineSessionTest, commands,
                          panel_lamps, panel_readouts, panel_trace, read_shortcut, running,
                          windows_path)
-from xsession import (BUTTON_CENTRE, SIM_DIR, START_CALLS, held_at_a_tick, signature, split_run,
-                      traced_calls, wait_for_ticks, wait_until)
+from xsession import (BOX_DIR, BUTTON_CENTRE, SIM_DIR, START_CALLS, held_at_a_tick, signature,
+                      split_run, traced_calls, wait_for_ticks, wait_until)
 
 PACKAGES = os.environ.get("LEDBLINKER_PACKAGES", "")
 OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
 WINDRES = os.environ.get("LEDBLINKER_WINDRES", "windres")
-BOX_DIR = os.environ.get("LEDBLINKER_BOX_DIR", "")
 SYSTEM = "win64" if WINEARCH == "win64" else "win32"
 BITS = "64-bit" if SYSTEM == "win64" else "32-bit"
 VERSION = "0.1.0"
