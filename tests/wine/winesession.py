@@ -205,10 +205,10 @@ class WineProgram(Program):
     library of library_dir beside it (the program looks only in its own folder
     and the system's), and what that library hands its calls to (real/), run
     under wine with the simulator's trace; library is the device library it is
-    to load."""
+    to load; cpu_wait as for Program."""
 
     def __init__(self, xserver, prefix, library_dir=SIM_DIR, program=PROGRAM_EXE, cwd=None,
-                 extra_env=None, in_place=False):
+                 extra_env=None, in_place=False, cpu_wait=False):
         self.prefix = prefix
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-e2e-")
         self.trace_path = os.path.join(self.folder, "calls.trace")
@@ -232,7 +232,7 @@ class WineProgram(Program):
         env["RAKJOV_SIM_TRACE"] = windows_path(self.trace_path)
         env.update(extra_env or {})
         self.server = None
-        self.run(prefix.command(self.program), env, cwd)
+        self.run(prefix.command(self.program), env, cwd, cpu_wait)
 
     @staticmethod
     def clock_ns():
@@ -297,7 +297,7 @@ class WineSessionTest(unittest.TestCase):
     def start_program(self, **kwargs):
         """The program (WineProgram's arguments), ended with the test, and its
         window once drawn."""
-        program = WineProgram(self.xserver, self.prefix, **kwargs)
+        program = WineProgram(self.xserver, self.prefix, cpu_wait=True, **kwargs)
         self.addCleanup(program.cleanup)
         window = self.xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
         self.xserver.wait_until_drawn(window)
