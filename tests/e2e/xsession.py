@@ -246,25 +246,35 @@ class XServer:
 
 class XSessionTest(unittest.TestCase):
     """Test cases that share one Xvfb, started for their class: the session of
-    the Linux program. The cases written once for both programs use what this
-    class and the Windows one (winesession) both give: start_program,
-    wait_for_box, xserver, and the Program's readings."""
+    the Linux program. The Windows one (winesession) derives from it with its
+    own X server and program: the cases written once for both programs use
+    start_program, wait_for_box, xserver, and the Program's readings."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.xserver = XServer()
+        cls.xserver = cls.new_xserver()
 
     @classmethod
     def tearDownClass(cls):
         cls.xserver.stop()
         super().tearDownClass()
 
+    @classmethod
+    def new_xserver(cls):
+        """The X server the class's cases share."""
+        return XServer()
+
+    def new_program(self, **kwargs):
+        """The program under test, with Program's arguments and its waits for
+        a processor read."""
+        return Program(self.xserver, cpu_wait=True, **kwargs)
+
     def start_program(self, **kwargs):
-        """ledblinker (Program's arguments), ended with the test, and its window
-        once drawn: from then on its event loop runs and takes input at once,
-        however long the start took."""
-        program = Program(self.xserver, cpu_wait=True, **kwargs)
+        """The program (new_program's arguments), ended with the test, and its
+        window once drawn: from then on its event loop runs and takes input at
+        once, however long the start took."""
+        program = self.new_program(**kwargs)
         self.addCleanup(program.cleanup)
         window = self.xserver.wait_for_window("Form1", program.process.pid)
         self.xserver.wait_until_drawn(window)
