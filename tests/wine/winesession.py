@@ -388,6 +388,14 @@ def running(prefix, program):
     return [pid for pid, command in commands(prefix) if command[0].lower() == wanted]
 
 
+def wait_for_program_window(xserver, prefix, program, title, visible=True):
+    """The window titled title of a process of the prefix that runs program
+    (by its Windows path), once shown; with visible False, once made."""
+    return wait_until(lambda: [w for pid in running(prefix, program)
+                               for w in xserver.find_windows(title, pid, visible)],
+                      START_TIMEOUT, what=title)[0]
+
+
 def read_shortcut(path):
     """A shell link's (.lnk) target, arguments and working folder, as its
     fields hold them (the format is Microsoft's MS-SHLLINK): the target from
