@@ -6,7 +6,6 @@ Run inside a session bus of its own (dbus-run-session), on which the test
 starts at-spi2-core's bus launcher and turns accessibility on, as a screen
 reader does."""
 
-import json
 import os
 import subprocess
 import sys
@@ -16,21 +15,11 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from xsession import (LED_LINES, SANITIZER_REPORT, TIMEOUT, Program, XServer,  # noqa: E402
-                      held_at_a_tick, wait_until)
+                      end_process, held_at_a_tick, wait_until)
 
 BUS_LAUNCHER = os.environ["AT_SPI_BUS_LAUNCHER"]
 DEVICE_PANEL = os.environ["DEVICE_PANEL"]
 LED_NAMES = {f"LED {p}.{b}": (p, b) for p, b in LED_LINES}
-
-
-def steady_lines(trace_path, quiet_ns):
-    """The trace's calls, once its last line is quiet_ns old (None before)."""
-    with open(trace_path) as f:
-        calls = [json.loads(line) for line in f if line.endswith("\n")]
-    calls = [c for c in calls if "call" in c]
-    if calls and time.monotonic_ns() - calls[-1]["t_ns"] < quiet_ns:
-        return None
-    return calls
 
 
 def data_bits(calls):
@@ -70,8 +59,7 @@ class AccessibilityTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.bus.terminate()
-        cls.bus.wait(timeout=10)
+        end_process(cls.bus)
         cls.xserver.stop()
 
     def pump(self, seconds=0.0):
@@ -153,7 +141,7 @@ class AccessibilityTest(unittest.TestCase):
             self.assertTrue(led.getState().contains(pyatspi.STATE_READ_ONLY), name)
         # Each LED's description is the sink level the trace gave its line.
         def sinks_as_the_trace_says():
-            calls = steady_lines(self.program.trace_path, 0)
+            calls = self.program.calls()
             levels = {(c["port"], c["bit"]): c["level"] for c in calls
                       if c["call"] == "SetISink" and c["result"] == 0}
             return len(levels) == 6 and all(

@@ -8,14 +8,13 @@ program ends."""
 import unittest
 
 from session import SessionTest
-from xsession import BOX_DIR, BUTTON_CENTRE, START_CALLS, signature, wait_until
+from xsession import BUTTON_CENTRE, START_CALLS, box_library, signature, wait_until
 
 
 class LibraryBoxTest(SessionTest):
     def test_a_press_and_two_closes_while_the_box_is_up_wait_for_the_call(self):
         x = self.xserver
-        program, window = self.start_program(library_dir=BOX_DIR,
-                                             extra_env={"RAKJOV_BOX_AT": "InitJovLibraries"})
+        program, window = self.start_program(**box_library("InitJovLibraries"))
         x.click(window, *BUTTON_CENTRE)
         box = self.wait_for_box(program, window)
         x.wait_until_drawn(box)

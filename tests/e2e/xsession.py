@@ -246,25 +246,35 @@ class XServer:
 
 class XSessionTest(unittest.TestCase):
     """Test cases that share one Xvfb, started for their class: the session of
-    the Linux program. The cases written once for both programs use what this
-    class and the Windows one (winesession) both give: start_program,
-    wait_for_box, xserver, and the Program's readings."""
+    the Linux program. The Windows one (winesession) derives from it with its
+    own X server and program: the cases written once for both programs use
+    start_program, wait_for_box, xserver, and the Program's readings."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.xserver = XServer()
+        cls.xserver = cls.new_xserver()
 
     @classmethod
     def tearDownClass(cls):
         cls.xserver.stop()
         super().tearDownClass()
 
+    @classmethod
+    def new_xserver(cls):
+        """The X server the class's cases share."""
+        return XServer()
+
+    def new_program(self, **kwargs):
+        """The program under test, with Program's arguments and its waits for
+        a processor read."""
+        return Program(self.xserver, cpu_wait=True, **kwargs)
+
     def start_program(self, **kwargs):
-        """ledblinker (Program's arguments), ended with the test, and its window
-        once drawn: from then on its event loop runs and takes input at once,
-        however long the start took."""
-        program = Program(self.xserver, **kwargs)
+        """The program (new_program's arguments), ended with the test, and its
+        window once drawn: from then on its event loop runs and takes input at
+        once, however long the start took."""
+        program = self.new_program(**kwargs)
         self.addCleanup(program.cleanup)
         window = self.xserver.wait_for_window("Form1", program.process.pid)
         self.xserver.wait_until_drawn(window)
@@ -278,10 +288,12 @@ class XSessionTest(unittest.TestCase):
 
 class Program:
     """ledblinker started against a simulator folder (or none) with a trace;
-    library is the device library it is to load there."""
+    library is the device library it is to load there. With cpu_wait, how
+    long it waits for a processor is read as it runs (cpu_wait, else None),
+    for the tests that bound its lateness by that."""
 
     def __init__(self, xserver, library_dir=SIM_DIR, cwd=None, extra_env=None,
-                 command=(PROGRAM,)):
+                 command=(PROGRAM,), cpu_wait=False):
         self.folder = tempfile.mkdtemp(prefix="ledblinker-e2e-")
         self.trace_path = os.path.join(self.folder, "calls.trace")
         self.library = os.path.realpath(os.path.join(library_dir, LIBRARY)) if library_dir else None
@@ -292,16 +304,20 @@ class Program:
         if library_dir:
             env["LD_LIBRARY_PATH"] = library_dir
         env.update(extra_env or {})
-        self.run(list(command), env, cwd)
+        self.run(list(command), env, cwd, cpu_wait)
 
-    def run(self, command, env, cwd):
-        """Starts the process, its standard error kept in the folder, and the
-        reading of its waits for a processor."""
+    def run(self, command, env, cwd, cpu_wait=False):
+        """Starts the process, its standard error kept in the folder, and with
+        cpu_wait the reading of its waits for a processor (None without)."""
         self.stderr_path = os.path.join(self.folder, "stderr")
         self.stderr = open(self.stderr_path, "w")
         self.process = subprocess.Popen(command, env=env, cwd=cwd or self.folder,
                                         stdout=subprocess.DEVNULL, stderr=self.stderr)
-        self.cpu_wait = CpuWait(self.pids, self.clock_ns)
+        self.cpu_wait = CpuWait(self.pids, self.clock_ns) if cpu_wait else None
+
+    def stop_cpu_wait(self):
+        if self.cpu_wait:
+            self.cpu_wait.stop()
 
     @staticmethod
     def clock_ns():
@@ -320,7 +336,7 @@ class Program:
             status = self.process.wait(timeout=timeout)
         finally:
             self.stderr.close()
-            self.cpu_wait.stop()
+            self.stop_cpu_wait()
         reports = SANITIZER_REPORT.findall(self.errors())
         assert not reports, f"sanitizer report: {self.errors()}"
         return status
@@ -346,7 +362,7 @@ class Program:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
-        self.cpu_wait.stop()
+        self.stop_cpu_wait()
         if not self.stderr.closed:
             self.stderr.close()
         shutil.rmtree(self.folder, ignore_errors=True)

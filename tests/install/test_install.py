@@ -2,7 +2,6 @@
 ledblinker-sim run from there in Xvfb, pressed, blinking and closed."""
 
 import fnmatch
-import json
 import os
 import re
 import shutil
@@ -14,7 +13,7 @@ from xml.etree import ElementTree
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from xsession import BUTTON_CENTRE, XServer, split_run, wait_until  # noqa: E402
+from xsession import BUTTON_CENTRE, XServer, split_run, traced_calls, wait_until  # noqa: E402
 
 BUILD_DIR = os.environ["LEDBLINKER_BUILD_DIR"]
 SOURCE_DIR = os.environ["LEDBLINKER_SOURCE_DIR"]
@@ -78,14 +77,6 @@ def arguments(program, trace):
     """What each program is started with: the panel takes the trace's name,
     ledblinker no argument."""
     return [trace] if program == "device-panel" else []
-
-
-def traced_calls(trace):
-    """The calls in the trace so far; a line still being written is not one."""
-    if not os.path.exists(trace):
-        return []
-    with open(trace) as f:
-        return [json.loads(line) for line in f if line.endswith("\n")]
 
 
 class InstallTest(unittest.TestCase):
@@ -253,8 +244,7 @@ class InstallTest(unittest.TestCase):
 
         self.assertEqual(launcher.returncode, 0, err)
         self.assertIn(trace, out, "the launcher says where the trace goes")
-        with open(trace) as f:
-            calls = [json.loads(line) for line in f]
+        calls = traced_calls(trace)
         kinds = [kind for kind, _ in split_run(calls)]
         self.assertEqual(kinds[0], "start")
         self.assertGreaterEqual(kinds.count("tick"), 4)

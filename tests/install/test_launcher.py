@@ -3,7 +3,6 @@ line, no display, the signals that end it (its children never outlive it),
 the trace it makes for itself, and the library search path it passes on."""
 
 import contextlib
-import json
 import os
 import shutil
 import signal
@@ -19,7 +18,8 @@ sys.path[:0] = [os.path.join(HERE, "..", "e2e"), os.path.join(HERE, "..", "panel
 from panelsession import WindowManager  # noqa: E402
 from procfs import loaded_libraries, waiting_wakeups  # noqa: E402
 from test_install import BUILD_DIR, SOURCE_DIR, VERSION, children  # noqa: E402
-from xsession import BUTTON_CENTRE, XServer, placement_faults, wait_until  # noqa: E402
+from xsession import (BUTTON_CENTRE, XServer, placement_faults, traced_calls,  # noqa: E402
+                      wait_until)
 
 USAGE = "usage: ledblinker-sim [--help | --version]\n"
 VERSION_TEXT = (f"ledblinker-sim {VERSION}\n"
@@ -71,11 +71,6 @@ def environment(pid):
     with open(f"/proc/{pid}/environ", "rb") as f:
         pairs = [item.split(b"=", 1) for item in f.read().split(b"\0") if b"=" in item]
     return {k.decode(): v.decode() for k, v in pairs}
-
-
-def read_calls(trace):
-    with open(trace) as f:
-        return [entry for entry in map(json.loads, f) if "call" in entry]
 
 
 class LauncherTest(unittest.TestCase):
@@ -187,7 +182,7 @@ class LauncherTest(unittest.TestCase):
                 self.assertEqual(launcher.returncode,
                                  -signal.SIGKILL if sent == signal.SIGKILL else 0)
                 # ledblinker took its close path.
-                self.assertEqual([c["call"] for c in read_calls(trace)], ["CloseJovDevice"])
+                self.assertEqual([c["call"] for c in traced_calls(trace)], ["CloseJovDevice"])
 
     def test_a_second_signal_ends_a_program_that_hangs_in_the_device(self):
         trace = os.path.join(self.folder, "calls.trace")
@@ -241,7 +236,7 @@ class LauncherTest(unittest.TestCase):
                 said = f"ledblinker-sim: the simulated device's calls are traced to {trace}"
                 if named:
                     self.assertEqual(out, said + "\n")
-                    self.assertEqual(read_calls(trace)[-1]["call"], "CloseJovDevice")
+                    self.assertEqual(traced_calls(trace)[-1]["call"], "CloseJovDevice")
                     os.remove(trace)
                 else:
                     self.assertEqual(os.path.dirname(trace), self.folder, "made in TMPDIR")
@@ -286,7 +281,7 @@ class LauncherTest(unittest.TestCase):
                              "/opt/x:$ORIGIN/../x")
         self.xserver.xdotool("windowmove", "--sync", str(window), "900", "0")
         self.xserver.click(window, *BUTTON_CENTRE)
-        wait_until(lambda: any(c["call"] == "SetDataBit" for c in read_calls(trace)),
+        wait_until(lambda: any(c["call"] == "SetDataBit" for c in traced_calls(trace)),
                    what="the first tick")
         self.assertEqual(loaded_libraries(kids["ledblinker"]),
                          [os.path.join(self.sim_dir, "librakjov.so")])

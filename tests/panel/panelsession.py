@@ -10,7 +10,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from Xlib import X  # noqa: E402
-from xsession import TIMEOUT, XServer, wait_until  # noqa: E402,F401
+from xsession import TIMEOUT, XServer, end_process, wait_until  # noqa: E402,F401
 
 PANEL = os.environ.get("DEVICE_PANEL", "device-panel")
 DRIVER = os.environ.get("PANEL_BLINK_DRIVER", "panel_blink_driver")
@@ -66,8 +66,7 @@ class WindowManager:
                    what="the window manager")
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait(timeout=TIMEOUT)
+        end_process(self.process)
         self.config.cleanup()
 
 

@@ -24,7 +24,6 @@ BlinkRun readRun(const std::vector<TraceCall>& calls) {
                     EXPECT_EQ(calls[i + k].signature(), StartCalls[k]);
                 }
             }
-            run.startTimes.push_back(call.tNs);
             run.armedTimes.push_back(calls[std::min(i + StartCalls.size(), calls.size()) - 1].tNs);
             run.order.emplace_back("start");
             ++run.starts;

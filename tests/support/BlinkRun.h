@@ -18,7 +18,6 @@ extern const std::vector<std::string> StartCalls;
 struct BlinkRun {
     int starts = 0;
     int closes = 0;
-    std::vector<std::int64_t> startTimes;
     // The clock read at each start's last call: the earliest its grid can lie.
     std::vector<std::int64_t> armedTimes;
     std::vector<std::int64_t> batchTimes;

@@ -53,12 +53,8 @@ xserver = WineDisplay("1280x800")
 prefix = WinePrefix(xserver.display)
 launch = Launch(prefix, with_panel=True, panel_exe=PANEL_EXE)
 try:
-    def window(name, title):
-        return wait_until(lambda: [w for pid in launch.running(name)
-                                   for w in xserver.find_windows(title, pid)],
-                          START_TIMEOUT, what=title)[0]
-    form1 = window("ledblinker.exe", "Form1")
-    panel = window("device-panel.exe", TITLE)
+    form1 = launch.wait_for_window(xserver, "ledblinker.exe", "Form1")
+    panel = launch.wait_for_window(xserver, "device-panel.exe", TITLE)
     xserver.wait_until_drawn(form1)
     xserver.wait_until_drawn(panel)
     height = xserver.frame(panel)[3]

@@ -14,7 +14,8 @@ import tempfile
 import unittest
 
 from winesession import (LIBRARY, PANEL_EXE, PROGRAM_EXE, START_TIMEOUT, WineProgram,
-                         WineSessionTest, panel_lamps, running, windows_path)
+                         WineSessionTest, panel_lamps, running, wait_for_program_window,
+                         windows_path)
 from test_panel import TITLE, all_six
 from xsession import (BUTTON_CENTRE, SIM_DIR, held_at_a_tick, placement_faults, split_run,
                       wait_for_ticks, wait_until)
@@ -68,6 +69,12 @@ class Launch(WineProgram):
         """The processes that run the folder's program of that name."""
         return running(self.prefix, windows_path(self.path(name)))
 
+    def wait_for_window(self, xserver, name, title, visible=True):
+        """The window titled title of the folder's program of that name, as
+        wait_for_program_window finds it."""
+        return wait_for_program_window(xserver, self.prefix, windows_path(self.path(name)), title,
+                                       visible)
+
     def panel_start(self):
         """The panel stand-in's command line, the show state it was given and
         the program of the process it is to stand beside, once it has
@@ -114,9 +121,7 @@ class LauncherTest(WineSessionTest):
         once drawn."""
         launch = Launch(self.prefix, **kwargs)
         self.addCleanup(launch.cleanup)
-        window = wait_until(lambda: [w for pid in launch.running("ledblinker.exe")
-                                     for w in self.xserver.find_windows("Form1", pid)],
-                            START_TIMEOUT, what="Form1")[0]
+        window = launch.wait_for_window(self.xserver, "ledblinker.exe", "Form1")
         self.xserver.wait_until_drawn(window)
         return launch, window
 
@@ -182,9 +187,7 @@ class LauncherTest(WineSessionTest):
 
     def panel_window(self, launch, visible=True):
         """The real panel's window, once made (and drawn, if visible)."""
-        panel = wait_until(lambda: [w for pid in launch.running("device-panel.exe")
-                                    for w in self.xserver.find_windows(TITLE, pid, visible)],
-                           START_TIMEOUT, what=TITLE)[0]
+        panel = launch.wait_for_window(self.xserver, "device-panel.exe", TITLE, visible)
         if visible:
             self.xserver.wait_until_drawn(panel)
         return panel
@@ -229,9 +232,7 @@ class LauncherTest(WineSessionTest):
     def test_started_minimised_the_real_panel_starts_minimised_and_comes_back_beside_form1(self):
         launch = Launch(self.prefix, with_panel=True, panel_exe=PANEL_EXE, minimised=True)
         self.addCleanup(launch.cleanup)
-        window = wait_until(lambda: [w for pid in launch.running("ledblinker.exe")
-                                     for w in self.xserver.find_windows("Form1", pid, False)],
-                            START_TIMEOUT, what="Form1")[0]
+        window = launch.wait_for_window(self.xserver, "ledblinker.exe", "Form1", visible=False)
         panel = self.panel_window(launch, visible=False)
         for shown in (window, panel):
             wait_until(lambda: self.xserver.is_minimised(shown), START_TIMEOUT, what="minimised")

@@ -16,14 +16,13 @@ import zipfile
 from test_panel import TITLE, lamps_follow, toggle_period
 from winesession import (LIBRARY, START_TIMEOUT, WINEARCH, WineProgram, WineSessionTest, commands,
                          panel_lamps, panel_readouts, panel_trace, read_shortcut, running,
-                         windows_path)
-from xsession import (BUTTON_CENTRE, SIM_DIR, START_CALLS, held_at_a_tick, signature, split_run,
-                      traced_calls, wait_for_ticks, wait_until)
+                         wait_for_program_window, windows_path)
+from xsession import (BOX_DIR, BUTTON_CENTRE, SIM_DIR, START_CALLS, held_at_a_tick, signature,
+                      split_run, traced_calls, wait_for_ticks, wait_until)
 
 PACKAGES = os.environ.get("LEDBLINKER_PACKAGES", "")
 OBJDUMP = os.environ.get("LEDBLINKER_OBJDUMP", "objdump")
 WINDRES = os.environ.get("LEDBLINKER_WINDRES", "windres")
-BOX_DIR = os.environ.get("LEDBLINKER_BOX_DIR", "")
 SYSTEM = "win64" if WINEARCH == "win64" else "win32"
 BITS = "64-bit" if SYSTEM == "win64" else "32-bit"
 VERSION = "0.1.0"
@@ -241,12 +240,10 @@ class InstallerTest(WineSessionTest):
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: launcher.poll() is None and launcher.kill())
 
-        def window(program, title):
-            return wait_until(lambda: [w for pid in running(self.prefix, program)
-                                       for w in self.xserver.find_windows(title, pid)],
-                              START_TIMEOUT, what=title)[0]
-        form1 = window(f"{simulator}\\ledblinker.exe", "Form1")
-        panel = window(f"{simulator}\\device-panel.exe", TITLE)
+        form1 = wait_for_program_window(self.xserver, self.prefix, f"{simulator}\\ledblinker.exe",
+                                        "Form1")
+        panel = wait_for_program_window(self.xserver, self.prefix,
+                                        f"{simulator}\\device-panel.exe", TITLE)
         self.xserver.wait_until_drawn(form1)
         self.xserver.wait_until_drawn(panel)
         self.xserver.click(form1, *BUTTON_CENTRE)

@@ -10,11 +10,10 @@ import shutil
 import subprocess
 import tempfile
 import time
-import unittest
 
 from Xlib import X
 
-from xsession import SIM_DIR, Program, XServer, end_process, wait_until
+from xsession import SIM_DIR, TIMEOUT, Program, XServer, XSessionTest, end_process, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WINE_RUN = os.path.join(HERE, "..", "..", "scripts", "wine-run")
@@ -26,7 +25,7 @@ LIBRARY_NOT_FOUND = "(error 126)"
 
 # A wine start in a loaded machine takes seconds; a window's first showing
 # may take as long.
-START_TIMEOUT = 60.0
+START_TIMEOUT = TIMEOUT
 
 # What wine itself reports of a message box it shows: its text, written on
 # standard error with its "msgbox" trace channel on.
@@ -205,10 +204,10 @@ class WineProgram(Program):
     library of library_dir beside it (the program looks only in its own folder
     and the system's), and what that library hands its calls to (real/), run
     under wine with the simulator's trace; library is the device library it is
-    to load."""
+    to load; cpu_wait as for Program."""
 
     def __init__(self, xserver, prefix, library_dir=SIM_DIR, program=PROGRAM_EXE, cwd=None,
-                 extra_env=None, in_place=False):
+                 extra_env=None, in_place=False, cpu_wait=False):
         self.prefix = prefix
         self.folder = tempfile.mkdtemp(prefix="ledblinker-wine-e2e-")
         self.trace_path = os.path.join(self.folder, "calls.trace")
@@ -232,7 +231,7 @@ class WineProgram(Program):
         env["RAKJOV_SIM_TRACE"] = windows_path(self.trace_path)
         env.update(extra_env or {})
         self.server = None
-        self.run(prefix.command(self.program), env, cwd)
+        self.run(prefix.command(self.program), env, cwd, cpu_wait)
 
     @staticmethod
     def clock_ns():
@@ -264,11 +263,12 @@ class WineProgram(Program):
                 for text in MESSAGE_BOX_TRACE.findall(self.errors())]
 
 
-class WineSessionTest(unittest.TestCase):
+class WineSessionTest(XSessionTest):
     """Test cases that share one display and one prefix, made for their class;
     dpi, when set, is the prefix's screen DPI, screen the display's size,
     managed False for windows whose frame wine draws and moves itself, and
-    arch the prefix's Windows (win32 or win64)."""
+    arch the prefix's Windows (win32 or win64). The program is WineProgram,
+    started and waited for as XSessionTest does."""
 
     dpi = None
     screen = "640x480"
@@ -278,7 +278,6 @@ class WineSessionTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.xserver = WineDisplay(cls.screen)
         try:
             cls.prefix = WinePrefix(cls.xserver.display, arch=cls.arch, dpi=cls.dpi,
                                     managed=cls.managed)
@@ -291,17 +290,16 @@ class WineSessionTest(unittest.TestCase):
         try:
             cls.prefix.stop()
         finally:
-            cls.xserver.stop()
-        super().tearDownClass()
+            super().tearDownClass()
 
-    def start_program(self, **kwargs):
-        """The program (WineProgram's arguments), ended with the test, and its
-        window once drawn."""
-        program = WineProgram(self.xserver, self.prefix, **kwargs)
-        self.addCleanup(program.cleanup)
-        window = self.xserver.wait_for_window("Form1", program.process.pid, START_TIMEOUT)
-        self.xserver.wait_until_drawn(window)
-        return program, window
+    @classmethod
+    def new_xserver(cls):
+        return WineDisplay(cls.screen)
+
+    def new_program(self, **kwargs):
+        """The program under test, with WineProgram's arguments and its waits
+        for a processor read."""
+        return WineProgram(self.xserver, self.prefix, cpu_wait=True, **kwargs)
 
     def answer_in_a_box(self, title, *command):
         """Runs command as the shell starts a program of the window subsystem
@@ -326,11 +324,6 @@ class WineSessionTest(unittest.TestCase):
         with open(errors) as f:
             texts = MESSAGE_BOX_TRACE.findall(f.read())
         return process, window, texts[0] if texts else ""
-
-    def wait_for_box(self, program, window):
-        """The message box the program shows over its window."""
-        return wait_until(lambda: self.xserver.other_windows(program.process.pid, [window]),
-                          START_TIMEOUT, what="a message box")[0]
 
 
 PANEL_EXE = os.environ.get("LEDBLINKER_PANEL_EXE", "device-panel.exe")
@@ -393,6 +386,14 @@ def running(prefix, program):
     """The processes of the prefix that run program, by its Windows path."""
     wanted = program.lower()
     return [pid for pid, command in commands(prefix) if command[0].lower() == wanted]
+
+
+def wait_for_program_window(xserver, prefix, program, title, visible=True):
+    """The window titled title of a process of the prefix that runs program
+    (by its Windows path), once shown; with visible False, once made."""
+    return wait_until(lambda: [w for pid in running(prefix, program)
+                               for w in xserver.find_windows(title, pid, visible)],
+                      START_TIMEOUT, what=title)[0]
 
 
 def read_shortcut(path):
